@@ -1,0 +1,274 @@
+#include "engine/Files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& DataFolderOverride() {
+    static std::string dir;
+    return dir;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+void ReadError(const std::string& path, const std::string& reason) {
+    Log::Error("Files: could not read " + path + ": " + reason);
+}
+
+void WriteError(const std::string& path, const std::string& step, int error) {
+    Log::Error("Files: could not write " + path + ": " + step + ": " + ErrnoText(error));
+}
+
+// Closes a descriptor on every way out of a function.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A fresh hidden name next to the target; the counter and random part keep two writers apart.
+std::string TemporaryName(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    static std::minstd_rand salt(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
+    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter++) + "-" + std::to_string(salt() % 1000000);
+    return (target.parent_path() / name).string();
+}
+
+bool WriteAll(int fd, std::string_view text, int& error) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Files::Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool Files::DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool Files::Delete(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        Log::Error("Files: could not delete " + path + ": " + ErrnoText(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        Log::Error("Files: could not delete " + path + ": it is a folder");
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        Log::Error("Files: could not delete " + path + ": " + ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> Files::ReadAllText(const std::string& path, std::uintmax_t maxBytes) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        ReadError(path, ErrnoText(errno));
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) {
+        ReadError(path, ErrnoText(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReadError(path, S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+        return std::nullopt;
+    }
+    auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size > maxBytes) {
+        Log::Error("Files: refused " + path + ": " + std::to_string(size) + " bytes is over the limit of " +
+                   std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    }
+
+    // Read to the end rather than trusting the size: the file may grow while we read it.
+    std::string text;
+    text.reserve(static_cast<size_t>(size));
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ReadError(path, ErrnoText(errno));
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        if (static_cast<std::uintmax_t>(got) > maxBytes - text.size()) {
+            Log::Error("Files: refused " + path + ": it is over the limit of " + std::to_string(maxBytes) + " bytes");
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+bool Files::WriteAllTextAtomic(const std::string& path, std::string_view text) {
+    const fs::path target(path);
+    if (!target.has_filename()) {
+        Log::Error("Files: could not write " + path + ": not a file name");
+        return false;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+    // Keep the permission bits of the file being replaced; a new file gets 0666 less the umask.
+    mode_t mode = 0666;
+    struct stat old {};
+    bool hadOld = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (hadOld) mode = old.st_mode & 07777;
+
+    std::string temp;
+    int fdValue = -1;
+    for (int attempt = 0; attempt < 16 && fdValue < 0; ++attempt) {
+        temp = TemporaryName(target);
+        fdValue = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fdValue < 0 && errno != EEXIST) break;
+    }
+    if (fdValue < 0) {
+        WriteError(path, "creating the temporary file", errno);
+        return false;
+    }
+    Descriptor fd(fdValue);
+
+    auto fail = [&](const char* step, int error) {
+        if (fd.Get() >= 0) ::close(fd.Release());
+        ::unlink(temp.c_str());
+        WriteError(path, step, error);
+        return false;
+    };
+
+    int error = 0;
+    if (!WriteAll(fd.Get(), text, error)) return fail("writing", error);
+    if (hadOld && ::fchmod(fd.Get(), mode) != 0) return fail("setting permissions", errno);
+    if (::fsync(fd.Get()) != 0) return fail("flushing", errno);
+    if (::close(fd.Release()) != 0) return fail("closing", errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("replacing the old file", errno);
+
+    // The new text is in place from here on; a folder that cannot be flushed only weakens the
+    // guarantee after a power cut, so it is a warning and the write still counts as done.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0 || ::fsync(dir.Get()) != 0) {
+        Log::Warning("Files: wrote " + path + " but could not flush its folder: " + ErrnoText(errno));
+    }
+    return true;
+}
+
+std::string Files::Combine(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    return (fs::path(a) / b).string();
+}
+
+bool Files::CreateDirectories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    std::error_code typeError;
+    if (fs::is_directory(path, typeError)) return true;
+    Log::Error("Files: could not create the folder " + path + ": " +
+               (ec ? ec.message() : std::string("a file is in the way")));
+    return false;
+}
+
+std::string Files::DataFolder() {
+    if (!DataFolderOverride().empty()) return DataFolderOverride();
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return (fs::path(xdg) / "quarryleap").string();
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
+        home = env;
+    } else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
+        home = user->pw_dir;
+    } else {
+        home = ".";
+    }
+    return (fs::path(home) / ".local" / "share" / "quarryleap").string();
+}
+
+void Files::SetDataFolder(const std::string& dir) {
+    std::string folder = dir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    DataFolderOverride() = folder;
+}
+
+std::vector<std::string> Files::ListFiles(const std::string& dir, std::string_view extension) {
+    std::string suffix;
+    if (!extension.empty()) {
+        if (extension.front() != '.') suffix = ".";
+        suffix += extension;
+    }
+    std::vector<std::pair<std::string, std::string>> found;   // file name, full path
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return {};
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        found.emplace_back(std::move(name), it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (auto& entry : found) paths.push_back(std::move(entry.second));
+    return paths;
+}
+
+bool Files::IsSafeName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace engine

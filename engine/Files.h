@@ -1,0 +1,57 @@
+// Files: the few file-system operations the engine and the game need, on plain string paths.
+//
+// Contract:
+//  - Nothing here throws. Every failure is logged as an error naming the path ("Files: ...") and
+//    reported through the return value; asking about or deleting a missing file is not a failure.
+//  - WriteAllTextAtomic never leaves a half-written file: the text goes to a temporary file in the
+//    target's folder, is flushed to disk, renamed over the target, and the folder is flushed. When any
+//    step before the rename fails, the temporary file is removed and the old file stays as it was.
+//    Temporary files are hidden names (".<name>.tmp-<suffix>"), so folder listings filtered by
+//    extension never pick them up.
+//  - ReadAllText reads regular files only (never blocks on a pipe or a device) and can refuse files
+//    over a size limit, so a broken or hostile file cannot exhaust memory.
+//  - DataFolder() is where the player's settings, progress and log live:
+//    $XDG_DATA_HOME/quarryleap (when that is an absolute path), else $HOME/.local/share/quarryleap,
+//    unless SetDataFolder (the --data option) chose another folder. It is not created here.
+// Callers: Settings (the settings file), Resources (text assets), the level editor (level files), app.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Files {
+public:
+    static constexpr std::uintmax_t NoSizeLimit = std::numeric_limits<std::uintmax_t>::max();
+
+    static bool Exists(const std::string& path);            // a regular file (or a link to one) is there
+    static bool DirectoryExists(const std::string& path);   // a folder (or a link to one) is there
+    static bool Delete(const std::string& path);            // true when a file was removed; false if none or on error
+
+    // The whole file, or nullopt (error logged) when it is missing, unreadable, not a regular file or
+    // larger than maxBytes.
+    static std::optional<std::string> ReadAllText(const std::string& path, std::uintmax_t maxBytes = NoSizeLimit);
+    // Replaces the file's contents all at once; false (error logged, old file untouched) on failure.
+    // The folder must exist. An existing file keeps its permission bits.
+    static bool WriteAllTextAtomic(const std::string& path, std::string_view text);
+
+    static std::string Combine(const std::string& a, const std::string& b);   // "a/b"; b when a is empty or b absolute
+    static bool CreateDirectories(const std::string& path);                   // true when the folder exists afterwards
+
+    static std::string DataFolder();                   // without a trailing slash
+    static void SetDataFolder(const std::string& dir); // an empty dir goes back to the default folder
+
+    // Full paths of the regular files directly in dir whose name ends with extension (".json" or
+    // "json"; empty for every file), sorted by file name, byte-wise. A missing folder gives none.
+    static std::vector<std::string> ListFiles(const std::string& dir, std::string_view extension = {});
+
+    // True for one file-name component: not empty, not "." or "..", no '/', '\\' or NUL.
+    static bool IsSafeName(std::string_view name);
+};
+
+}  // namespace engine

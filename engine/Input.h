@@ -1,0 +1,71 @@
+// Input: mouse position and buttons, and touches with their phases.
+//
+// Screen points are in pixels with the origin at the bottom-left corner, y upward.
+// Backends and tests queue events; the world applies the queue at the start of each frame, so
+// "went down this frame" holds for exactly one frame.
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    glm::vec2 position{0.0f};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class InputState {
+public:
+    static constexpr int kButtons = 3;
+
+    glm::vec2 mousePosition() const { return mousePosition_; }
+    bool GetMouseButton(int button) const { return Valid(button) && held_[button]; }
+    bool GetMouseButtonDown(int button) const { return Valid(button) && down_[button]; }
+    bool GetMouseButtonUp(int button) const { return Valid(button) && up_[button]; }
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
+    const std::vector<Touch>& touches() const { return touches_; }
+
+    // Feeding: applied when the next frame begins.
+    void QueueMouseMove(glm::vec2 position);
+    void QueueMouseButton(int button, bool down, glm::vec2 position);
+    void QueueTouch(int fingerId, glm::vec2 position, TouchPhase phase);
+    void ClearQueue() { queue_.clear(); }
+
+    // Called by the world at the start of a frame.
+    void BeginFrame();
+
+private:
+    static bool Valid(int button) { return button >= 0 && button < kButtons; }
+    struct Queued {
+        enum Kind { Move, Button, TouchEvent } kind;
+        int id;
+        bool down;
+        glm::vec2 position;
+        TouchPhase phase;
+    };
+    std::vector<Queued> queue_;
+    glm::vec2 mousePosition_{0.0f};
+    bool held_[kButtons] = {};
+    bool down_[kButtons] = {};
+    bool up_[kButtons] = {};
+    std::vector<Touch> touches_;
+};
+
+// The current world's input.
+struct Input {
+    static InputState& State();
+    static glm::vec2 mousePosition() { return State().mousePosition(); }
+    static bool GetMouseButton(int b) { return State().GetMouseButton(b); }
+    static bool GetMouseButtonDown(int b) { return State().GetMouseButtonDown(b); }
+    static bool GetMouseButtonUp(int b) { return State().GetMouseButtonUp(b); }
+    static int touchCount() { return State().touchCount(); }
+    static const Touch& GetTouch(int i) { return State().GetTouch(i); }
+};
+
+}  // namespace engine

@@ -1,0 +1,238 @@
+#include "engine/Settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+using Value = std::variant<int, std::string>;
+
+// Far above anything the game writes; a bigger file is treated as broken, not read into memory.
+constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+
+struct Store {
+    bool loaded = false;
+    bool mayWrite = true;                  // false when a broken file could not be moved aside
+    std::string path;
+    std::map<std::string, Value, std::less<>> values;
+};
+
+Store& State() {
+    static Store store;
+    return store;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    try {
+        (void)nlohmann::json(std::string(text)).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// The values of a well-formed file, or nullopt with the reason it is not one.
+std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string& text, std::string& reason) {
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        reason = "not valid JSON";
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
+        reason = "not a JSON object";
+        return std::nullopt;
+    }
+    std::map<std::string, Value, std::less<>> values;
+    for (auto& [key, value] : doc.items()) {
+        if (value.is_string()) {
+            values.emplace(key, value.get<std::string>());
+        } else if (value.is_number_integer() && !value.is_number_unsigned() &&
+                   value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                   value.get<std::int64_t>() <= std::numeric_limits<int>::max()) {
+            values.emplace(key, static_cast<int>(value.get<std::int64_t>()));
+        } else if (value.is_number_unsigned() &&
+                   value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            values.emplace(key, static_cast<int>(value.get<std::uint64_t>()));
+        } else {
+            reason = "the value of \"" + key + "\" is neither a 32-bit integer nor a string";
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+std::string AsideName(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string base = path + ".corrupt-" + stamp;
+    std::string name = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found; ++n) {
+        name = base + "-" + std::to_string(n);
+    }
+    return name;
+}
+
+void MoveAside(Store& store, const std::string& reason) {
+    std::string aside = AsideName(store.path);
+    int error = std::rename(store.path.c_str(), aside.c_str()) == 0 ? 0 : errno;
+    if (error == 0) {
+        Log::Warning("Settings: " + store.path + " is unreadable (" + reason + "); moved it to " + aside +
+                     " and started with empty settings");
+        return;
+    }
+    store.mayWrite = false;
+    Log::Error("Settings: " + store.path + " is unreadable (" + reason + ") and could not be moved to " + aside +
+               ": " + std::strerror(error) + "; started with empty settings and will not save over it");
+}
+
+void Load(Store& store) {
+    store.loaded = true;
+    store.mayWrite = true;
+    store.values.clear();
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(store.path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+
+    std::optional<std::string> text = Files::ReadAllText(store.path, kMaxFileBytes);
+    if (!text) {
+        MoveAside(store, "it could not be read");
+        return;
+    }
+    std::string reason;
+    auto values = Parse(*text, reason);
+    if (!values) {
+        MoveAside(store, reason);
+        return;
+    }
+    store.values = std::move(*values);
+}
+
+Store& Loaded() {
+    Store& store = State();
+    if (!store.loaded) {
+        if (store.path.empty()) store.path = Files::Combine(Files::DataFolder(), "settings.json");
+        Load(store);
+    }
+    return store;
+}
+
+bool CheckUtf8(std::string_view key, std::string_view value) {
+    if (!IsValidUtf8(key)) {
+        Log::Error("Settings: refused a key that is not valid UTF-8");
+        return false;
+    }
+    if (!IsValidUtf8(value)) {
+        Log::Error("Settings: refused the value of \"" + std::string(key) + "\": it is not valid UTF-8");
+        return false;
+    }
+    return true;
+}
+
+template <class T>
+void Put(std::string_view key, T value) {
+    auto& values = Loaded().values;
+    auto it = values.find(key);
+    if (it == values.end()) {
+        values.emplace(std::string(key), Value(std::move(value)));
+    } else {
+        it->second = Value(std::move(value));
+    }
+}
+
+}  // namespace
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+    auto& values = Loaded().values;
+    auto it = values.find(key);
+    if (it == values.end()) return defaultValue;
+    const int* value = std::get_if<int>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+    if (!CheckUtf8(key, {})) return;
+    Put(key, value);
+}
+
+std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
+    auto& values = Loaded().values;
+    auto it = values.find(key);
+    if (it == values.end()) return std::string(defaultValue);
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : std::string(defaultValue);
+}
+
+void Settings::SetString(std::string_view key, std::string_view value) {
+    if (!CheckUtf8(key, value)) return;
+    Put(key, std::string(value));
+}
+
+bool Settings::HasKey(std::string_view key) {
+    auto& values = Loaded().values;
+    return values.find(key) != values.end();
+}
+
+void Settings::DeleteKey(std::string_view key) {
+    auto& values = Loaded().values;
+    auto it = values.find(key);
+    if (it != values.end()) values.erase(it);
+}
+
+void Settings::DeleteAll() { Loaded().values.clear(); }
+
+bool Settings::Save() {
+    Store& store = Loaded();
+    if (!store.mayWrite) {
+        Log::Error("Settings: not saving over the unreadable file " + store.path);
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : store.values) {
+        if (const int* number = std::get_if<int>(&value)) {
+            doc[key] = *number;
+        } else {
+            doc[key] = std::get<std::string>(value);
+        }
+    }
+    std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    std::filesystem::path folder = std::filesystem::path(store.path).parent_path();
+    if (!folder.empty() && !Files::CreateDirectories(folder.string())) return false;
+    return Files::WriteAllTextAtomic(store.path, text);
+}
+
+void Settings::Open(const std::string& filePath) {
+    Store& store = State();
+    store.path = filePath;
+    Load(store);
+}
+
+std::string Settings::FilePath() { return Loaded().path; }
+
+void Settings::Reset() {
+    Store& store = State();
+    store.loaded = false;
+    store.mayWrite = true;
+    store.path.clear();
+    store.values.clear();
+}
+
+}  // namespace engine

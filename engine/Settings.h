@@ -1,0 +1,48 @@
+// Settings: the persistent key/value store for the player's progress (current level, coins record,
+// appearances, power-up uses).
+//
+// Contract:
+//  - Values are ints or strings by key, kept in memory. A key holds one value of one kind: GetInt on
+//    a key that holds a string gives the default, and the reverse; setting a key replaces its value
+//    whatever its kind was.
+//  - Nothing reaches the disk until Save(), which writes the whole store as one file with
+//    Files::WriteAllTextAtomic, so a crash leaves either the old file or the new one, never half.
+//  - The file is "settings.json" in Files::DataFolder() unless Open(filePath) named another file. It
+//    is loaded by Open, or on the first use of the store. The data folder is read at that moment, so
+//    the --data option must be applied before anything touches the store.
+//  - File format: one JSON object, keys sorted byte-wise, four-space indent; a JSON integer is an int
+//    value, a JSON string is a string value:  { "CurrentLevel": 3, "GameProgress": "{\n  ..." }
+//  - A missing file starts the store empty, silently. A file that cannot be read, is not JSON, or
+//    holds anything but an object of ints (32-bit) and strings is never deleted: it is renamed to
+//    "<file>.corrupt-<UTC yyyymmdd-hhmmss>" (with "-2", "-3"... if that name is taken), one warning
+//    names both paths, and the store starts empty. If it cannot be moved aside, Save() refuses to
+//    write over it (error logged) so it is not lost.
+//  - Keys and string values must be valid UTF-8; SetString/SetInt refuse anything else (error logged,
+//    old value kept), so Save() can always write the file.
+// Callers: the game's progress and power-up code; tests use Open and Reset.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Settings {
+public:
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetInt(std::string_view key, int value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);       // a value of either kind
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    static bool Save();                             // flush to disk; false (error logged) when it failed
+
+    // Drops the values in memory (unsaved changes included) and loads filePath instead.
+    static void Open(const std::string& filePath);
+    static std::string FilePath();                  // the file Save() writes (loads the store if needed)
+    // Tests: drops the values in memory and forgets the file; the next use loads from the data folder.
+    static void Reset();
+};
+
+}  // namespace engine

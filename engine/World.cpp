@@ -278,10 +278,13 @@ void World::StopTask(const TaskHandle& handle) {
 }
 
 void World::StopTasksOf(const Component& owner) {
-    // Copy: ending a task runs destructors that may start or stop others.
-    auto tasks = tasks_;
-    for (auto& t : tasks)
-        if (t->owner == &owner && !t->finished && !t->stopped) {
+    // Only this owner's tasks are copied (a teardown calls this once per component): ending a task
+    // runs destructors that may start or stop others.
+    std::vector<std::shared_ptr<TaskState>> mine;
+    for (const auto& t : tasks_)
+        if (t->owner == &owner && !t->finished && !t->stopped) mine.push_back(t);
+    for (auto& t : mine)
+        if (!t->finished && !t->stopped) {
             t->stopped = true;
             EndTask(*t);
         }

@@ -79,6 +79,10 @@ public:
     template <typename T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     Component* FindComponentByTypeName(std::string_view typeName, bool includeInactive = false) const;
+    // Calls fn(T&) for each live component of type T, in creation order, without building a list;
+    // a fn returning bool stops the walk by returning false. Components fn creates are not visited.
+    template <typename T, typename F>
+    void ForEachObjectOfType(F&& fn, bool includeInactive = false) const;
     GameObject* FindObject(std::string_view name) const;  // first active object with this name
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     size_t ObjectCount() const { return objects_.size(); }
@@ -104,6 +108,10 @@ public:
     const std::string& activeSceneName() const { return activeScene_; }
     bool IsSceneLoadPending() const { return !pendingScene_.empty(); }
     Event<const std::string&> sceneLoaded;
+
+    // The game asks to end (the menu's quit button); the backend closes at the end of the frame.
+    void RequestQuit() { quitRequested_ = true; }
+    bool IsQuitRequested() const { return quitRequested_; }
 
     // --- tasks and delayed calls (used by Component)
     TaskHandle StartTask(Component& owner, Task task);
@@ -166,6 +174,7 @@ private:
     int screenWidth_ = 540;
     int screenHeight_ = 960;
     World* previous_ = nullptr;
+    bool quitRequested_ = false;
 };
 
 // Frame clock of the current world.
@@ -219,6 +228,23 @@ std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
     return out;
+}
+
+template <typename T, typename F>
+void World::ForEachObjectOfType(F&& fn, bool includeInactive) const {
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->pendingDestroy_ || !c->IsAlive()) continue;
+        if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+        auto* t = dynamic_cast<T*>(c);
+        if (!t) continue;
+        if constexpr (std::is_same_v<decltype(fn(*t)), bool>) {
+            if (!fn(*t)) return;
+        } else {
+            fn(*t);
+        }
+    }
 }
 
 }  // namespace engine

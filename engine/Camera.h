@@ -1,0 +1,35 @@
+// Camera: a perspective view of the world, looking along its object's +z axis with +y up.
+//
+// Screen points are pixels with the origin at the bottom-left (see Input.h); the aspect comes from
+// the world's screen size. Camera::main() is the first active, enabled camera whose object is
+// tagged "MainCamera".
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/Object.h"
+#include "engine/Physics.h"
+
+namespace engine {
+
+class Camera : public Component {
+public:
+    ENGINE_TYPE(Camera)
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    glm::vec4 backgroundColor{0.55f, 0.78f, 0.93f, 1.0f};
+
+    static Camera* main();
+
+    float aspect() const;
+    glm::mat4 ViewMatrix() const;        // world to camera space (+z forward)
+    glm::mat4 ProjectionMatrix() const;  // camera space to clip space, depth -1..1
+    // x, y in pixels; z is the distance in front of the camera along its forward axis (negative
+    // behind it, where x and y come out mirrored).
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    // From the near plane through the screen point; unit direction. The screen centre gives forward.
+    Ray ScreenPointToRay(const glm::vec2& screen) const;
+};
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// Dinosaur: the piece the player taps.
+//
+// Contract (board part):
+//  - At creation it takes the TapController of its object (adding one) and listens to its taps.
+//  - Initialize(data, ctrl) binds it to a board: it listens to OnGridUpdated, takes colour, hidden
+//    state and cell from the record and colours its own material copy. On the editor's board its
+//    box collider is switched off, so taps reach the cell underneath.
+//  - Colour: the level's palette colour (ColorUtility with the board's ColorShift). A hidden dinosaur
+//    is drawn opaque black in play; in the editor at 40 % of its colour, so the designer still sees
+//    it.
+//  - UpdateVisuals runs after every board change and shows only changes of "has a way out": the
+//    outline widens while it can move and narrows when it cannot. A hidden dinosaur that finds a way
+//    out reveals itself for good, with a pop particle. The editor's board changes neither.
+//  - MoveToCell moves it one cell (animDuration, smooth-step easing) as a frame task on its own
+//    object; IsMoving holds until the movement ends. Tunnels use it to walk a released dinosaur out.
+//  - MoveTo and JumpTo are the movements the level play awaits (to a bench slot, to the portal's
+//    approach and jump points); a movement ends early, quietly, when its dinosaur is destroyed.
+//  - A tap is acted on only while the level is Playing.
+// Callers: GridController (Initialize, registry), Tunnel (Initialize, MoveToCell, IsMoving), the
+// level play (taps, walks) and the editor (GetDinosaurData).
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/Rendering.h"
+#include "engine/Task.h"
+#include "engine/World.h"
+#include "game/data/Data.h"
+#include "game/gameplay/grid/objects/GridObject.h"
+
+namespace game {
+
+class GridController;
+class TapController;
+
+class Dinosaur : public GridObject {
+public:
+    ENGINE_TYPE(Dinosaur)
+
+    // ---- per-template settings
+    engine::Ref<engine::MeshRenderer> skinnedMeshRenderer;  // the body; found among the children when unset
+    float animDuration = 0.5f;                              // seconds for one cell step
+    float canMoveCueThickness = 0.0007f;                    // outline width while it has a way out
+    float cannotMoveCueThickness = 0.0004f;                 // outline width while it has none
+    engine::Ref<engine::Animator> animator;
+    engine::Prefab popParticle;                             // burst shown at the reveal; may be empty
+
+    // ---- state the level play writes
+    bool isActivated = false;  // sent off the board, not yet seated on the bench
+    bool isBoarding = false;   // on its way into the portal (set by the boarding)
+
+    // ---- properties
+    DinosaurColor Color() const { return dinosaurColor; }
+    Vector2Int GridPosition() const { return gridPosition; }
+    bool IsMoving() const { return isMoving; }
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    void Initialize(const DinosaurData& data, GridController* ctrl);
+    DinosaurData GetDinosaurData() const;
+    void SetInitialColor();
+    void UpdateVisuals();
+    // Sets the cell at once and starts the one-cell movement there, without waiting for it.
+    void MoveToCell(Vector2Int newPosition);
+    // To where `target` stands now, in `time` seconds, running.
+    engine::Task MoveTo(engine::GameObject* target, float time);
+    // A jump to where `target` stands now: the lead-in, then one second of movement.
+    engine::Task JumpTo(engine::GameObject* target);
+
+private:
+    void HandleTap();
+    glm::vec4 GetColorFromType(DinosaurColor type) const;
+    engine::MeshRenderer* Body();
+    void SpawnPopParticle(glm::vec3 position);
+    engine::Task AnimateMovement(glm::vec3 targetPosition, float duration, bool jumpAction);
+
+    engine::Ref<GridController> controller;
+    DinosaurColor dinosaurColor = DinosaurColor::Red;
+    Vector2Int gridPosition{0, 0};
+    bool canMove = false;
+    bool isMoving = false;
+    bool isHidden = false;
+    engine::Ref<TapController> tapController;
+};
+
+}  // namespace game

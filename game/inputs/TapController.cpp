@@ -1,0 +1,72 @@
+#include "game/inputs/TapController.h"
+
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Physics.h"
+#include "engine/World.h"
+
+namespace game {
+
+void TapController::Awake() {
+    for (engine::UIDocument* document : world().FindObjectsOfType<engine::UIDocument>()) uiDocuments.push_back(document);
+}
+
+void TapController::Update() {
+    if (IsPointerOverAnyUI()) {
+        isTouching = false;
+        return;
+    }
+    const engine::InputState& input = world().input();
+    if (input.GetMouseButtonDown(0))
+        HandleTouchStart(input.mousePosition());
+    else if (input.GetMouseButtonUp(0))
+        HandleTouchEnd(input.mousePosition());
+
+    if (input.touchCount() == 0) return;
+    const engine::Touch& touch = input.GetTouch(0);
+    switch (touch.phase) {
+        case engine::TouchPhase::Began: HandleTouchStart(touch.position); break;
+        case engine::TouchPhase::Ended: HandleTouchEnd(touch.position); break;
+        case engine::TouchPhase::Canceled: isTouching = false; break;
+        case engine::TouchPhase::Moved:
+        case engine::TouchPhase::Stationary: break;
+    }
+}
+
+bool TapController::IsPointerOverAnyUI() {
+    if (uiDocuments.empty()) return false;
+    const engine::InputState& input = world().input();
+    const glm::vec2 pointer = input.touchCount() > 0 ? input.GetTouch(0).position : input.mousePosition();
+    for (const auto& document : uiDocuments) {
+        if (!document || !document->rootVisualElement() || !document->IsAttachedToPanel()) continue;
+        const glm::vec2 panelPoint = document->ScreenToPanel(pointer);
+        pickedElements.clear();
+        document->PickAll(panelPoint, pickedElements);
+        if (!pickedElements.empty()) return true;
+    }
+    return false;
+}
+
+bool TapController::HitsThisObject(glm::vec2 screenPosition) const {
+    const engine::Camera* camera = engine::Camera::main();
+    if (!camera) return false;
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(camera->ScreenPointToRay(screenPosition), hit)) return false;
+    return hit.gameObject() == &gameObject();
+}
+
+void TapController::HandleTouchStart(glm::vec2 screenPosition) {
+    if (IsPointerOverAnyUI()) return;
+    if (!HitsThisObject(screenPosition)) return;
+    touchStartTime = engine::Time::time();
+    isTouching = true;
+}
+
+void TapController::HandleTouchEnd(glm::vec2 screenPosition) {
+    if (isTouching && !IsPointerOverAnyUI() && HitsThisObject(screenPosition) &&
+        engine::Time::time() - touchStartTime <= tapThreshold)
+        OnTapped.Invoke();
+    isTouching = false;
+}
+
+}  // namespace game

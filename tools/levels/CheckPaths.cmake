@@ -1,0 +1,26 @@
+# Runs `quarryleap-levels paths LEVEL` and checks it:
+#   with EXPECTED: exit code 0 and stdout equal to the file's text;
+#   with EXPECTED_ERROR: exit code 1, nothing on stdout, and stderr naming the file and that text.
+execute_process(COMMAND ${TOOL} paths ${LEVEL}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(DEFINED EXPECTED)
+  file(READ ${EXPECTED} want)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "exit code ${rc}, stderr:\n${err}")
+  endif()
+  if(NOT out STREQUAL want)
+    message(FATAL_ERROR "stdout differs.\n--- got:\n${out}--- want:\n${want}")
+  endif()
+else()
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "exit code ${rc} (want 1), stdout:\n${out}")
+  endif()
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "stdout should be empty, got:\n${out}")
+  endif()
+  string(FIND "${err}" "${LEVEL}" namesFile)
+  string(FIND "${err}" "${EXPECTED_ERROR}" namesFault)
+  if(namesFile EQUAL -1 OR namesFault EQUAL -1)
+    message(FATAL_ERROR "stderr should name ${LEVEL} and '${EXPECTED_ERROR}', got:\n${err}")
+  endif()
+endif()

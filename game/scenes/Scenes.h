@@ -1,7 +1,10 @@
-// The game's scenes, registered with the world under their names.
+// The game's scenes, registered with the world under their names. Each builder creates and wires
+// its objects with their per-scene settings.
 #pragma once
 
 #include <string>
+
+#include <glm/glm.hpp>
 
 #include "engine/World.h"
 
@@ -12,6 +15,23 @@ inline constexpr const char* kGameplayScene = "Gameplay";
 inline constexpr const char* kLevelEditorScene = "LevelEditor";
 inline constexpr const char* kStartScene = kMainMenuScene;
 
+// Where the pieces of the level stand (scene units). The board's first row lines up with
+// boardEdgeZ; the bench and the portal stand beyond it.
+struct GameplayLayout {
+    float cameraDistance = 18.0f;
+    float cameraTiltAngle = 60.0f;
+    float targetWorldSize = 10.0f;
+    float boardEdgeZ = 1.5f;
+    float benchZ = 3.0f;
+    float boardAnchorZ = 4.0f;
+    float portalZ = 6.0f;
+};
+
 void RegisterScenes(engine::World& world);
+void BuildMainMenu(engine::World& world);
+void BuildGameplay(engine::World& world, const GameplayLayout& layout = {});
+
+// The single persistent instances every scene brings (a later copy removes itself).
+void AddPersistentInstances(engine::World& world);
 
 }  // namespace game

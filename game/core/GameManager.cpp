@@ -1,0 +1,68 @@
+#include "game/core/GameManager.h"
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "game/core/SoundController.h"
+
+namespace game {
+
+engine::Ref<GameManager>& GameManager::InstanceRef() {
+    static engine::Ref<GameManager> instance;
+    return instance;
+}
+
+GameManager* GameManager::Instance() { return InstanceRef().get(); }
+
+void GameManager::Awake() {
+    if (InstanceRef()) {
+        world().Destroy(&gameObject());
+        return;
+    }
+    InstanceRef() = this;
+    world().DontDestroyOnLoad(&gameObject());
+}
+
+void GameManager::OnDestroy() {
+    if (InstanceRef().get() == this) InstanceRef().reset();
+}
+
+int GameManager::CurrentLevel() const { return engine::Settings::GetInt(LEVEL_KEY, 1); }
+
+void GameManager::StartGame() {
+    if (!DoesLevelExist(CurrentLevel())) {
+        OpenMainMenu();
+        return;
+    }
+    SoundController* sound = Game::Sound();
+    if (!sound) return;
+    sound->PlayLevelBGM();
+    world().LoadScene(gameplaySceneName);
+}
+
+bool GameManager::DoesLevelExist(int levelNumber) const {
+    return engine::Resources::Load("Levels/level_" + std::to_string(levelNumber)).has_value();
+}
+
+void GameManager::OpenMainMenu() { world().LoadScene(mainMenuSceneName); }
+
+void GameManager::CompleteLevel(int levelNumber) {
+    engine::Settings::SetInt(LEVEL_KEY, levelNumber + 1);
+    engine::Settings::Save();
+}
+
+void GameManager::ResetProgress() { CompleteLevel(0); }
+
+GameManager* Game::Manager() {
+    GameManager* manager = GameManager::Instance();
+    if (!manager) engine::Log::Error("GameManager.Instance is null! Make sure there's a GameManager in the scene.");
+    return manager;
+}
+
+SoundController* Game::Sound() {
+    SoundController* sound = SoundController::Instance();
+    if (!sound) engine::Log::Error("SoundController.Instance is null! Make sure there's a SoundController in the scene.");
+    return sound;
+}
+
+}  // namespace game

@@ -1,0 +1,255 @@
+#include "game/gameplay/LevelController.h"
+
+#include <cmath>
+
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "game/core/GameManager.h"
+#include "game/core/SoundController.h"
+#include "game/data/LevelJson.h"
+#include "game/gameplay/bench/Bench.h"
+#include "game/gameplay/grid/GridController.h"
+#include "game/gameplay/grid/objects/Dinosaur.h"
+#include "game/gameplay/portals/Portal.h"
+#include "game/gameplay/portals/PortalController.h"
+#include "game/ui/UIController.h"
+
+namespace game {
+
+using engine::Log;
+
+Bench* LevelController::GetBench() const { return bench.get(); }
+PortalController* LevelController::GetPortalController() const { return portalController.get(); }
+
+void LevelController::Awake() {
+    if (portalController) portalController->OnSequenceCompleted.Add(this, &LevelController::PortalSequenceCompleted);
+    colorShift = engine::Random::Range(0, 20);
+    if (portalController) portalController->SetColorShift(colorShift);
+    if (grid) grid->SetColorShift(colorShift);
+}
+
+void LevelController::Start() {
+    GameManager* manager = Game::Manager();
+    currentLevel = manager ? manager->CurrentLevel() : 1;
+    LoadLevel(currentLevel);
+    if (portalController) {
+        portalController->OnDinosaurBoarded.Add(this, &LevelController::OnDinosaurBoarded);
+        portalController->OnCapacityUpdated.Add(this, &LevelController::OnCapacityUpdated);
+    }
+}
+
+void LevelController::OnDestroy() {
+    if (!portalController) return;
+    portalController->OnSequenceCompleted.Remove(this, &LevelController::PortalSequenceCompleted);
+    portalController->OnDinosaurBoarded.Remove(this, &LevelController::OnDinosaurBoarded);
+    portalController->OnCapacityUpdated.Remove(this, &LevelController::OnCapacityUpdated);
+}
+
+void LevelController::LoadLevel(int levelNumber) {
+    const std::string path = "Levels/level_" + std::to_string(levelNumber);
+    const auto asset = engine::Resources::Load(path);
+    if (!asset) {
+        Log::Error("Level " + std::to_string(levelNumber) + " file not found in Resources/Levels folder");
+        return;
+    }
+    auto parsed = LevelJson::FromJson(asset->text, path);
+    if (!parsed) return;  // the reader has said what is wrong; nothing is built from a broken file
+    loadedLevels.push_back(std::make_unique<LevelData>(std::move(*parsed)));
+    levelData = loadedLevels.back().get();
+
+    currentTime = levelData->timeLimit;
+    if (uiController) {
+        uiController->SetLevelText(levelNumber);
+        uiController->SetTimerText(currentTime);
+    }
+    if (grid) grid->InitializeGrid(*levelData, this);
+    if (portalController) portalController->InitializePortalSystem(*levelData);
+    if (bench) bench->InitializeSlots(levelData->benchSlots);
+}
+
+void LevelController::StartPlaying() {
+    gameState = GameState::Playing;
+    StartTimer();
+    if (uiController) {
+        uiController->RemoveTapToStart();
+        uiController->ShowHUD();
+    }
+}
+
+void LevelController::StartTimer() {
+    StopTimer();
+    timerCoroutine = StartTask(Countdown());
+}
+
+void LevelController::StopTimer() {
+    if (timerCoroutine.state) {
+        StopTask(timerCoroutine);
+        timerCoroutine = {};
+    }
+}
+
+engine::Task LevelController::Countdown() {
+    while (currentTime > 0.0f && gameState == GameState::Playing) {
+        co_await engine::Seconds(1.0f);
+        currentTime -= 1.0f;
+        if (uiController) uiController->SetTimerText(currentTime);
+        if (currentTime <= 0.0f) LevelFailed();
+    }
+}
+
+void LevelController::AddTime(float timeToAdd) {
+    currentTime += timeToAdd;
+    if (uiController) uiController->SetTimerText(currentTime);
+}
+
+void LevelController::ResumeAfterAddTime() {
+    if (gameState != GameState::Paused) return;
+    gameState = GameState::Playing;
+    StartTimer();
+}
+
+void LevelController::LevelWon() {
+    if (gameState != GameState::Playing) return;
+    gameState = GameState::Won;
+    if (GameManager* manager = Game::Manager()) manager->CompleteLevel(currentLevel);
+    if (uiController) uiController->LevelWon();
+}
+
+void LevelController::LevelFailed() {
+    if (gameState != GameState::Playing) return;
+    ProceedWithGameOver();
+}
+
+void LevelController::ProceedWithGameOver() {
+    gameState = GameState::Failed;
+    if (uiController) uiController->LevelFailed();
+}
+
+void LevelController::OnPortalReady() {
+    TryBoardBenchDinosaurs();
+    EvaluateLoseCondition();
+}
+
+void LevelController::EvaluateLoseCondition() {
+    if (!bench || !bench->IsFull()) return;
+    const bool portalCanTake = portalController && portalController->IsPortalReady() && portalController->HasRoomByArrivals();
+    if (!portalCanTake) LevelFailed();
+}
+
+void LevelController::PortalSequenceCompleted() { LevelWon(); }
+
+void LevelController::OnDinosaurBoarded(bool, DinosaurColor, DinosaurColor) {}
+
+void LevelController::OnCapacityUpdated(int, int) {}
+
+// ---------------------------------------------------------------------------------------------
+// Boarding
+
+bool LevelController::TryAssignToPortal(const Dinosaur* dinosaur) const {
+    if (!dinosaur || !portalController) return false;
+    return portalController->IsPortalReady() && portalController->CanAcceptMoreDinosaurs() &&
+           dinosaur->Color() == portalController->GetCurrentPortalColor();
+}
+
+void LevelController::NoteSentToPortal() {
+    if (portalController) portalController->NoteDinosaurSent();
+}
+
+BenchSlot* LevelController::TryAssignToBenchSlot(Dinosaur* dinosaur) {
+    return bench ? bench->AssignDinosaurToSlot(dinosaur) : nullptr;
+}
+
+engine::GameObject* LevelController::CreateAnchorOnRadius(engine::GameObject* base, float radius,
+                                                          const glm::vec3& dinosaurPosition) {
+    const glm::vec3 c = base ? base->transform().position() : glm::vec3(0.0f);
+    const glm::vec3 d = dinosaurPosition - c;
+    const float length = glm::length(d);
+    glm::vec3 target = dinosaurPosition;
+    if (length > radius) target = length > 0.00001f ? c + (d / length) * radius : c;
+    engine::GameObject* anchor = world().CreateObject("RadiusAnchor");
+    anchor->transform().SetPosition(target);
+    return anchor;
+}
+
+engine::Task LevelController::BoardDinosaurToPortal(engine::Ref<Dinosaur> dinosaur) {
+    if (!portalController || !portalController->IsPortalReady() || !dinosaur) {
+        Log::Warning("Portal not ready or dinosaur is null");
+        if (portalController) portalController->NoteDinosaurLost();
+        co_return;
+    }
+    engine::Ref<Portal> portal(portalController->GetActivePortal());
+    if (!portal) {
+        Log::Warning("No active portal found");
+        portalController->NoteDinosaurLost();
+        co_return;
+    }
+    // Counts this boarding for as long as the task lives, however it ends.
+    struct BoardingGuard {
+        engine::Ref<LevelController> owner;
+        explicit BoardingGuard(LevelController* c) : owner(c) { ++c->activeBoardings; }
+        ~BoardingGuard() {
+            if (owner) --owner->activeBoardings;
+        }
+    } guard(this);
+    dinosaur->isBoarding = true;
+
+    engine::Ref<engine::GameObject> approach(
+        CreateAnchorOnRadius(boardAnchor.get(), boardingXOffsetRange, dinosaur->transform().position()));
+    const glm::vec3 offset = approach->transform().position() - dinosaur->transform().position();
+    if (glm::dot(offset, offset) >= 0.00001f * 0.00001f) co_await dinosaur->MoveTo(approach.get(), 0.5f);
+    if (approach) world().Destroy(approach.get());
+
+    engine::Ref<engine::GameObject> jump;
+    if (dinosaur && portal) {
+        jump = portalController->CreateJumpAnchor();
+        if (!jump) {
+            Log::Warning("Failed to create jump anchor, using portal position");
+            jump = &portal->gameObject();
+        }
+        if (SoundController* sound = Game::Sound()) sound->PlaySound("bloop2", false);
+        co_await dinosaur->JumpTo(jump.get());
+    }
+    if (jump && portal && jump.get() != &portal->gameObject()) world().Destroy(jump.get());
+
+    if (!dinosaur) {
+        // It was removed on the way (the scene is ending): it will not arrive.
+        if (portalController) portalController->NoteDinosaurLost();
+        co_return;
+    }
+    if (portalController) portalController->ProcessDinosaurBoarding(dinosaur->Color());
+    if (bench) bench->ClearSlotForDinosaur(dinosaur.get());
+    world().Destroy(&dinosaur->gameObject());
+    co_await engine::NextFrame();
+}
+
+void LevelController::DinosaurArrivedToBench(Dinosaur* dinosaur, BenchSlot* slot) {
+    OnDinosaurSeated.Invoke(dinosaur, slot);
+    TryBoardBenchDinosaurAtSlot(slot);
+    if (bench && bench->IsFull()) EvaluateLoseCondition();
+}
+
+void LevelController::TryBoardBenchDinosaurs() {
+    if (!bench) return;
+    std::vector<engine::Ref<BenchSlot>> snapshot;
+    for (BenchSlot* slot : bench->GetOccupiedSlots()) snapshot.emplace_back(slot);
+    for (auto& slot : snapshot) {
+        if (!slot) continue;
+        Dinosaur* d = slot->GetDinosaur();
+        if (d && !d->IsMoving()) TryBoardBenchDinosaurAtSlot(slot.get());
+    }
+}
+
+void LevelController::TryBoardBenchDinosaurAtSlot(BenchSlot* slot) {
+    if (!slot) return;
+    engine::Ref<Dinosaur> d(slot->GetDinosaur());
+    if (!d) return;
+    if (d->IsMoving() || !TryAssignToPortal(d.get())) return;
+    d->isActivated = false;
+    d->isBoarding = true;
+    NoteSentToPortal();
+    StartTask(BoardDinosaurToPortal(d));
+    slot->ClearSlot();
+}
+
+}  // namespace game

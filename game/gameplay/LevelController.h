@@ -1,0 +1,100 @@
+// LevelController: runs one level from the tap-to-start overlay to a win or a loss.
+//
+// It loads the level file, hands its parts to the board, the portal and the bench, holds the
+// level's GameState, runs the one-second countdown, decides win and loss, and runs the boarding of
+// dinosaurs into the portal (run to the approach point, jump, count, remove).
+//
+// Creation: subscribes to the portal's OnSequenceCompleted, draws the colour shift (0..19) and hands
+// it to the board and the portal. First frame: reads CurrentLevel, loads the level, subscribes to
+// the portal's boarding and capacity events. The state stays Paused until StartPlaying.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/World.h"
+#include "game/data/Data.h"
+
+namespace game {
+
+class GridController;
+class Bench;
+class BenchSlot;
+class PortalController;
+class UIController;
+class Dinosaur;
+
+class LevelController : public engine::Component {
+public:
+    ENGINE_TYPE(LevelController)
+
+    // Per-scene settings (required).
+    engine::Ref<GridController> grid;
+    engine::Ref<Bench> bench;
+    engine::Ref<PortalController> portalController;
+    engine::Ref<UIController> uiController;
+    float boardingXOffsetRange = 5.0f;
+    engine::Ref<engine::GameObject> boardAnchor;
+
+    int currentLevel = 0;
+    GameState gameState = GameState::Paused;
+    float currentTime = 0.0f;
+    engine::TaskHandle timerCoroutine;
+
+    // Raised for observers (scripted runs, bots) when a dinosaur sits down on the bench.
+    engine::Event<Dinosaur*, BenchSlot*> OnDinosaurSeated;
+
+    GameState CurrentState() const { return gameState; }
+    int ColorShift() const { return colorShift; }
+    Bench* GetBench() const;
+    PortalController* GetPortalController() const;
+    const LevelData* GetLevelData() const { return levelData; }
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    void LoadLevel(int levelNumber);
+    void StartPlaying();
+    void StartTimer();
+    void StopTimer();
+    void AddTime(float timeToAdd);
+    void ResumeAfterAddTime();
+    void ProceedWithGameOver();
+    void OnPortalReady();
+    void EvaluateLoseCondition();
+
+    // Boarding.
+    // True exactly when the portal is ready, its stage runs, the stage has room for one more sent
+    // dinosaur, and the stage's colour is the dinosaur's. It reserves nothing: the sender calls
+    // NoteSentToPortal once it commits the dinosaur to the portal.
+    bool TryAssignToPortal(const Dinosaur* dinosaur) const;
+    bool TryAssignToShip(const Dinosaur* dinosaur) const { return TryAssignToPortal(dinosaur); }
+    void NoteSentToPortal();
+    BenchSlot* TryAssignToBenchSlot(Dinosaur* dinosaur);
+    engine::Task BoardDinosaurToPortal(engine::Ref<Dinosaur> dinosaur);
+    engine::Task BoardDinosaur(engine::Ref<Dinosaur> dinosaur) { return BoardDinosaurToPortal(dinosaur); }
+    void DinosaurArrivedToBench(Dinosaur* dinosaur, BenchSlot* slot);
+    void TryBoardBenchDinosaurs();
+
+    // Boardings under way (run by this controller or by dinosaurs).
+    int ActiveBoardings() const { return activeBoardings; }
+    int activeBoardings = 0;
+
+private:
+    void LevelWon();
+    void LevelFailed();
+    void PortalSequenceCompleted();
+    void OnDinosaurBoarded(bool isCorrectColor, DinosaurColor dinosaurColor, DinosaurColor portalColor);
+    void OnCapacityUpdated(int current, int max);
+    void TryBoardBenchDinosaurAtSlot(BenchSlot* slot);
+    engine::GameObject* CreateAnchorOnRadius(engine::GameObject* base, float radius, const glm::vec3& dinosaurPosition);
+    engine::Task Countdown();
+
+    int colorShift = 0;
+    const LevelData* levelData = nullptr;
+    // Every level loaded in this scene stays alive: the portal and tunnels keep its records.
+    std::vector<std::unique_ptr<LevelData>> loadedLevels;
+};
+
+}  // namespace game

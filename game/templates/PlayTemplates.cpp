@@ -1,0 +1,159 @@
+#include "game/templates/PlayTemplates.h"
+
+#include "engine/AudioLibrary.h"
+#include "engine/Rendering.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Selectable.h"
+#include "game/gameplay/bench/BenchSlot.h"
+#include "game/gameplay/portals/Portal.h"
+#include "game/ui/UIController.h"
+
+namespace game {
+
+using engine::GameObject;
+using engine::World;
+
+engine::Prefab BenchSlotTemplate() {
+    return {"BenchSlot", [](World& w) {
+                GameObject* o = w.CreateObject("BenchSlot");
+                o->AddComponent<BenchSlot>();
+                auto* mesh = o->AddComponent<engine::MeshRenderer>();
+                mesh->mesh = "BenchSlot";
+                auto material = std::make_shared<engine::Material>();
+                material->name = "BenchSlot";
+                material->color = {0.93f, 0.80f, 0.55f, 1.0f};
+                mesh->sharedMaterial = material;
+                return o;
+            }};
+}
+
+engine::Prefab PortalTemplate() {
+    return {"Portal", [](World& w) {
+                GameObject* o = w.CreateObject("Portal");
+                auto* portal = o->AddComponent<Portal>();
+                auto* ring = o->AddComponent<engine::MeshRenderer>();
+                ring->mesh = "PortalRing";
+                auto material = std::make_shared<engine::Material>();
+                material->name = "PortalRing";
+                material->color = {0.85f, 0.85f, 0.9f, 1.0f};
+                material->SetColor("_EmissionColor", glm::vec4(0.0f));
+                ring->sharedMaterial = material;
+                portal->portalMaterial = ring;
+
+                GameObject* light = w.CreateObject("PointLight", o);
+                light->transform().localPosition = {0.0f, 1.5f, -1.0f};
+                auto* l = light->AddComponent<engine::Light>();
+                l->type = engine::LightType::Point;
+                l->intensity = 2.0f;
+                l->range = 6.0f;
+
+                GameObject* particles = w.CreateObject("Particles", o);
+                particles->transform().localPosition = {0.0f, 1.2f, 0.0f};
+                auto* ps = particles->AddComponent<engine::ParticleSystem>();
+                ps->emissionRate = 24.0f;
+                ps->startLifetime = 1.2f;
+                ps->startSize = 0.25f;
+                auto* pr = particles->AddComponent<engine::MeshRenderer>();
+                pr->mesh = "Particle";
+                auto pm = std::make_shared<engine::Material>();
+                pm->name = "PortalParticles";
+                pm->SetColor("_TintColor", glm::vec4(1.0f));
+                pr->sharedMaterial = pm;
+                return o;
+            }};
+}
+
+engine::Prefab PopupTemplate(bool won) {
+    return {won ? "WinPopup" : "LosePopup", [won](World& w) {
+                GameObject* root = w.CreateObject(won ? "WinPopup" : "LosePopup");
+                auto* rt = root->AddComponent<engine::RectTransform>();
+                rt->anchorMin = {0, 0};
+                rt->anchorMax = {1, 1};
+                rt->sizeDelta = {0, 0};
+                auto* shade = root->AddComponent<engine::Image>();
+                shade->color = {0.05f, 0.08f, 0.15f, 0.55f};  // swallows taps behind the popup
+                auto* popup = root->AddComponent<Popup>();
+                popup->thudClip = engine::AudioLibrary::Get("thud");
+                popup->loseClip = engine::AudioLibrary::Get("lose");
+                popup->tapClip = engine::AudioLibrary::Get("tap");
+
+                const glm::vec4 card = won ? glm::vec4(1.0f, 0.97f, 0.88f, 1.0f) : glm::vec4(0.98f, 0.92f, 0.92f, 1.0f);
+                GameObject* panel = ui::Panel(w, root, "Card", ui::kCentre, {0, 20}, {420, 360}, card);
+                ui::Label(w, panel, "Title", ui::kTop, {0, -40}, {380, 70}, won ? "Level Complete!" : "Out of Time?",
+                          44.0f, won ? glm::vec4(0.95f, 0.55f, 0.1f, 1) : glm::vec4(0.85f, 0.25f, 0.3f, 1), true);
+                ui::Label(w, panel, "Subtitle", ui::kTop, {0, -120}, {380, 50},
+                          won ? "Every dinosaur made it home" : "The quarry got the better of you", 22.0f,
+                          glm::vec4(0.35f, 0.3f, 0.3f, 1));
+                engine::Button* menu = ui::Button(w, panel, "MainMenuButton", ui::kBottom, {-100, 40}, {170, 70}, "Menu",
+                                                  glm::vec4(0.55f, 0.6f, 0.7f, 1));
+                engine::Button* again = ui::Button(w, panel, "PlayAgainButton", ui::kBottom, {100, 40}, {170, 70},
+                                                   won ? "Next" : "Retry", glm::vec4(0.3f, 0.75f, 0.35f, 1));
+                engine::Ref<Popup> ref(popup);
+                menu->onClick.Add([ref] {
+                    if (ref) ref->GoToMainMenu();
+                });
+                again->onClick.Add([ref] {
+                    if (ref) ref->RestartLevel();
+                });
+                popup->showSound = won ? Popup::ShowSound::Thud : Popup::ShowSound::Lose;
+                return root;
+            }};
+}
+
+namespace ui {
+
+namespace {
+engine::RectTransform* Place(GameObject* o, Anchor anchor, glm::vec2 position, glm::vec2 size) {
+    auto* rt = o->AddComponent<engine::RectTransform>();
+    rt->anchorMin = anchor.min;
+    rt->anchorMax = anchor.max;
+    rt->pivot = anchor.pivot;
+    rt->sizeDelta = size;
+    rt->SetAnchoredPosition(position);
+    return rt;
+}
+}  // namespace
+
+GameObject* Canvas(World& world, const std::string& name, int sortingOrder) {
+    GameObject* o = world.CreateObject(name);
+    auto* canvas = o->AddComponent<engine::Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    return o;
+}
+
+GameObject* Panel(World& world, GameObject* parent, const std::string& name, Anchor anchor, glm::vec2 position,
+                  glm::vec2 size, glm::vec4 color, const std::string& sprite) {
+    GameObject* o = world.CreateObject(name, parent);
+    Place(o, anchor, position, size);
+    auto* image = o->AddComponent<engine::Image>();
+    image->color = color;
+    image->sprite = sprite;
+    return o;
+}
+
+engine::Text* Label(World& world, GameObject* parent, const std::string& name, Anchor anchor, glm::vec2 position,
+                    glm::vec2 size, const std::string& text, float fontSize, glm::vec4 color, bool bold,
+                    engine::TextAnchor alignment) {
+    GameObject* o = world.CreateObject(name, parent);
+    Place(o, anchor, position, size);
+    auto* t = o->AddComponent<engine::Text>();
+    t->SetText(text);
+    t->fontSize = fontSize;
+    t->color = color;
+    t->bold = bold;
+    t->alignment = alignment;
+    t->raycastTarget = false;
+    return t;
+}
+
+engine::Button* Button(World& world, GameObject* parent, const std::string& name, Anchor anchor, glm::vec2 position,
+                       glm::vec2 size, const std::string& text, glm::vec4 color, float fontSize) {
+    GameObject* o = Panel(world, parent, name, anchor, position, size, color);
+    auto* button = o->AddComponent<engine::Button>();
+    Label(world, o, "Label", kStretch, {0, 0}, {0, 0}, text, fontSize, glm::vec4(1.0f), true);
+    return button;
+}
+
+}  // namespace ui
+
+}  // namespace game

@@ -1,0 +1,96 @@
+#include "game/ui/UIController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/GameManager.h"
+#include "game/core/SoundController.h"
+
+namespace game {
+
+void UIController::Awake() {
+    if (levelText) originalScale = levelText->transform().localScale;
+}
+
+void UIController::SetLevelText(int currentLevel) {
+    if (levelText) levelText->SetText("Level " + std::to_string(currentLevel));
+}
+
+void UIController::SetTimerText(float timeLeft) {
+    if (!timerText) return;
+    // Whole seconds, half away from zero.
+    timerText->SetText(std::to_string(static_cast<long long>(std::round(timeLeft))));
+    if (isTimerColorOverridden) {
+        timerText->color = timerColorOverride;
+        timerText->transform().localScale = originalScale;
+        return;
+    }
+    if (timeLeft <= 10.0f) {
+        const float t = std::clamp(1.0f - timeLeft / 10.0f, 0.0f, 1.0f);
+        const float factor = minScaleMultiplier + t * (maxScaleMultiplier - minScaleMultiplier);
+        timerText->transform().localScale = originalScale * factor;
+        timerText->color = glm::vec4(1.0f, 1.0f - t, 1.0f - t, 1.0f);
+    } else {
+        timerText->transform().localScale = originalScale;
+        timerText->color = glm::vec4(1.0f);
+    }
+}
+
+void UIController::SetTimerColorOverride(const glm::vec4& color) {
+    timerColorOverride = color;
+    isTimerColorOverridden = true;
+}
+
+void UIController::ClearTimerColorOverride() { isTimerColorOverridden = false; }
+
+void UIController::LevelWon() { ShowPopup(winPopupPrefab); }
+
+void UIController::LevelFailed() { ShowPopup(losePopupPrefab); }
+
+void UIController::ShowPopup(const engine::Prefab& prefab) {
+    if (activePopup) world().Destroy(activePopup.get());
+    HideHUD();
+    engine::GameObject* parent = gameCanvas ? &gameCanvas->gameObject() : nullptr;
+    activePopup = world().Instantiate(prefab, parent);
+}
+
+void UIController::HideHUD() {
+    if (BottomBar) BottomBar->SetActive(false);
+}
+
+void UIController::ShowHUD() {
+    if (BottomBar) BottomBar->SetActive(true);
+}
+
+void UIController::RemoveTapToStart() {
+    if (SoundController* sound = Game::Sound()) sound->PlaySound("bloop1", false);
+    if (tapToStart) world().Destroy(tapToStart.get());
+}
+
+void Popup::Awake() { audioSource = gameObject().AddComponent<engine::AudioSource>(); }
+
+void Popup::Start() {
+    if (showSound == ShowSound::Thud) PlayThud();
+    if (showSound == ShowSound::Lose) PlayLose();
+}
+
+void Popup::PlayThud() {
+    if (audioSource && thudClip) audioSource->PlayOneShot(thudClip);
+}
+
+void Popup::PlayLose() {
+    if (audioSource && loseClip) audioSource->PlayOneShot(loseClip);
+}
+
+void Popup::GoToMainMenu() {
+    if (GameManager* manager = Game::Manager()) manager->OpenMainMenu();
+}
+
+void Popup::RestartLevel() {
+    if (audioSource && tapClip) audioSource->PlayOneShot(tapClip);
+    if (GameManager* manager = Game::Manager()) manager->StartGame();
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// UIController: the level screen's fixed parts — level label, countdown, bottom bar, tap-to-start
+// overlay and the end-of-level popup. Passive: the level controller tells it what to show.
+// Popup: the end-of-level popup's sounds and its two actions (main menu, play again).
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/Audio.h"
+#include "engine/World.h"
+
+namespace engine {
+class Text;
+class Canvas;
+}  // namespace engine
+
+namespace game {
+
+class UIController : public engine::Component {
+public:
+    ENGINE_TYPE(UIController)
+
+    // Per-scene settings.
+    engine::Ref<engine::Canvas> gameCanvas;
+    engine::Prefab winPopupPrefab;
+    engine::Prefab losePopupPrefab;
+    engine::Ref<engine::GameObject> tapToStart;
+    engine::Ref<engine::Text> levelText;
+    engine::Ref<engine::Text> timerText;
+    engine::Ref<engine::GameObject> BottomBar;
+    float minScaleMultiplier = 1.0f;
+    float maxScaleMultiplier = 2.0f;
+
+    engine::Ref<engine::GameObject> activePopup;
+    glm::vec3 originalScale{1.0f};
+    bool isTimerColorOverridden = false;
+    glm::vec4 timerColorOverride{1.0f};
+
+    void Awake() override;
+
+    void SetLevelText(int currentLevel);
+    void SetTimerText(float timeLeft);
+    void SetTimerColorOverride(const glm::vec4& color);
+    void ClearTimerColorOverride();
+    void LevelWon();
+    void LevelFailed();
+    void HideHUD();
+    void ShowHUD();
+    void RemoveTapToStart();
+
+private:
+    void ShowPopup(const engine::Prefab& prefab);
+};
+
+class Popup : public engine::Component {
+public:
+    ENGINE_TYPE(Popup)
+    ENGINE_METHODS(engine::Component, engine::Method("PlayThud", &Popup::PlayThud),
+                   engine::Method("PlayLose", &Popup::PlayLose), engine::Method("GoToMainMenu", &Popup::GoToMainMenu),
+                   engine::Method("RestartLevel", &Popup::RestartLevel))
+
+    std::shared_ptr<engine::AudioClip> thudClip;
+    std::shared_ptr<engine::AudioClip> loseClip;
+    std::shared_ptr<engine::AudioClip> tapClip;
+    engine::Ref<engine::AudioSource> audioSource;
+    // What the popup plays as it appears (the win popup's thud, the lose popup's sting).
+    enum class ShowSound { None, Thud, Lose };
+    ShowSound showSound = ShowSound::None;
+
+    void Awake() override;
+    void Start() override;
+    void PlayThud();
+    void PlayLose();
+    void GoToMainMenu();
+    void RestartLevel();
+};
+
+}  // namespace game

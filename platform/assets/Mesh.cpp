@@ -1,0 +1,230 @@
+#include "platform/assets/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+namespace assets {
+
+size_t Model::VertexCount() const {
+    size_t n = 0;
+    for (const MeshPart& p : parts) n += p.vertices.size();
+    return n;
+}
+
+size_t Model::TriangleCount() const {
+    size_t n = 0;
+    for (const MeshPart& p : parts) n += p.indices.size() / 3;
+    return n;
+}
+
+void Model::ComputeBounds() {
+    bool first = true;
+    for (const MeshPart& p : parts)
+        for (const Vertex& v : p.vertices) {
+            if (first) {
+                boundsMin = boundsMax = v.position;
+                first = false;
+            }
+            boundsMin = glm::min(boundsMin, v.position);
+            boundsMax = glm::max(boundsMax, v.position);
+        }
+}
+
+namespace {
+
+// Two unit vectors that make a right-handed frame with `axis`.
+void Frame(glm::vec3 axis, glm::vec3& u, glm::vec3& v) {
+    axis = glm::normalize(axis);
+    const glm::vec3 helper = std::abs(axis.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    u = glm::normalize(glm::cross(helper, axis));
+    v = glm::cross(axis, u);
+}
+
+thread_local float t_detail = 1.0f;
+
+int Scaled(int count, int minimum) {
+    return std::max(minimum, static_cast<int>(std::lround(static_cast<float>(count) * t_detail)));
+}
+
+}  // namespace
+
+MeshBuilder::DetailScope::DetailScope(float detail) : previous_(t_detail) { t_detail = detail; }
+MeshBuilder::DetailScope::~DetailScope() { t_detail = previous_; }
+
+uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, const Paint& paint) {
+    part_.vertices.push_back({p, glm::normalize(n), paint.color, paint.tint, paint.shade, paint.outline});
+    return static_cast<uint32_t>(part_.vertices.size() - 1);
+}
+
+void MeshBuilder::Triangle(uint32_t a, uint32_t b, uint32_t c) {
+    const Vertex& va = part_.vertices[a];
+    const Vertex& vb = part_.vertices[b];
+    const Vertex& vc = part_.vertices[c];
+    const glm::vec3 face = glm::cross(vb.position - va.position, vc.position - va.position);
+    if (glm::dot(face, face) < 1e-14f) return;
+    if (glm::dot(face, va.normal + vb.normal + vc.normal) < 0.0f) std::swap(b, c);
+    part_.indices.insert(part_.indices.end(), {a, b, c});
+}
+
+void MeshBuilder::Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    Triangle(a, b, c);
+    Triangle(a, c, d);
+}
+
+void MeshBuilder::Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& paint, int segments, int rings) {
+    segments = Scaled(segments, 6);
+    rings = Scaled(rings, 4);
+    const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
+    for (int r = 0; r <= rings; ++r) {
+        const float phi = glm::pi<float>() * static_cast<float>(r) / static_cast<float>(rings);
+        for (int s = 0; s <= segments; ++s) {
+            const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+            const glm::vec3 unit(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+            Add(center + unit * radii, unit / radii, paint);
+        }
+    }
+    const uint32_t row = static_cast<uint32_t>(segments + 1);
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t i0 = base + static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s);
+            Quad(i0, i0 + 1, i0 + row + 1, i0 + row);
+        }
+}
+
+void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps) {
+    radius = std::clamp(radius, 0.0f, std::min({halfSize.x, halfSize.y, halfSize.z}));
+    steps = Scaled(steps, 1);
+    const glm::vec3 inner = halfSize - glm::vec3(radius);
+    // Samples along one axis: the two rounded bands, spaced so the arc steps are even.
+    auto samples = [&](int axis) {
+        std::vector<float> out;
+        if (radius <= 0.0f) return std::vector<float>{-halfSize[axis], halfSize[axis]};
+        for (int k = 0; k <= steps; ++k) {
+            const float t = glm::quarter_pi<float>() * static_cast<float>(steps - k) / static_cast<float>(steps);
+            out.push_back(-inner[axis] - radius * std::tan(t));
+        }
+        for (int k = 0; k <= steps; ++k) {
+            const float t = glm::quarter_pi<float>() * static_cast<float>(k) / static_cast<float>(steps);
+            out.push_back(inner[axis] + radius * std::tan(t));
+        }
+        return out;
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        const int ia = (axis + 1) % 3, ja = (axis + 2) % 3;
+        const std::vector<float> su = samples(ia), sv = samples(ja);
+        for (float sign : {-1.0f, 1.0f}) {
+            const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
+            for (float v : sv)
+                for (float u : su) {
+                    glm::vec3 p(0.0f);
+                    p[axis] = sign * halfSize[axis];
+                    p[ia] = u;
+                    p[ja] = v;
+                    const glm::vec3 q = glm::clamp(p, -inner, inner);
+                    glm::vec3 n(0.0f);
+                    n[axis] = sign;
+                    glm::vec3 pos = p;
+                    if (radius > 0.0f) {
+                        n = glm::normalize(p - q);
+                        pos = q + radius * n;
+                    }
+                    Add(center + pos, n, paint);
+                }
+            const uint32_t row = static_cast<uint32_t>(su.size());
+            for (uint32_t j = 0; j + 1 < sv.size(); ++j)
+                for (uint32_t i = 0; i + 1 < row; ++i) {
+                    const uint32_t i0 = base + j * row + i;
+                    Quad(i0, i0 + 1, i0 + row + 1, i0 + row);
+                }
+        }
+    }
+}
+
+void MeshBuilder::Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float radiusTo, const Paint& paint,
+                       int segments) {
+    segments = Scaled(segments, 6);
+    const glm::vec3 axisVec = to - from;
+    const float height = glm::length(axisVec);
+    if (height <= 0.0f) return;
+    const glm::vec3 axis = axisVec / height;
+    glm::vec3 u, v;
+    Frame(axis, u, v);
+    const float slope = (radiusFrom - radiusTo) / height;
+    const uint32_t side = static_cast<uint32_t>(part_.vertices.size());
+    for (int s = 0; s <= segments; ++s) {
+        const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+        const glm::vec3 radial = std::cos(theta) * u + std::sin(theta) * v;
+        const glm::vec3 n = radial + slope * axis;
+        Add(from + radial * radiusFrom, n, paint);
+        Add(to + radial * radiusTo, n, paint);
+    }
+    for (int s = 0; s < segments; ++s) {
+        const uint32_t i0 = side + static_cast<uint32_t>(s) * 2;
+        Quad(i0, i0 + 2, i0 + 3, i0 + 1);
+    }
+    // Caps keep out of the outline hull: their flat normals would tear it into spikes at the rim.
+    Paint cap = paint;
+    cap.outline = 0.0f;
+    if (radiusFrom > 0.0f) DiscExact(from, -axis, radiusFrom, cap, segments);
+    if (radiusTo > 0.0f) DiscExact(to, axis, radiusTo, cap, segments);
+}
+
+void MeshBuilder::Cylinder(glm::vec3 base, float radiusBottom, float radiusTop, float height, const Paint& paint,
+                           int segments) {
+    Cone(base, base + glm::vec3(0.0f, height, 0.0f), radiusBottom, radiusTop, paint, segments);
+}
+
+void MeshBuilder::Torus(glm::vec3 center, glm::vec3 axis, float majorRadius, float minorRadius, const Paint& paint,
+                        int segments, int sides) {
+    segments = Scaled(segments, 12);
+    sides = Scaled(sides, 5);
+    glm::vec3 u, v;
+    axis = glm::normalize(axis);
+    Frame(axis, u, v);
+    const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
+    for (int s = 0; s <= segments; ++s) {
+        const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+        const glm::vec3 radial = std::cos(theta) * u + std::sin(theta) * v;
+        for (int k = 0; k <= sides; ++k) {
+            const float phi = glm::two_pi<float>() * static_cast<float>(k) / static_cast<float>(sides);
+            const glm::vec3 n = std::cos(phi) * radial + std::sin(phi) * axis;
+            Add(center + radial * majorRadius + n * minorRadius, n, paint);
+        }
+    }
+    const uint32_t row = static_cast<uint32_t>(sides + 1);
+    for (int s = 0; s < segments; ++s)
+        for (int k = 0; k < sides; ++k) {
+            const uint32_t i0 = base + static_cast<uint32_t>(s) * row + static_cast<uint32_t>(k);
+            Quad(i0, i0 + row, i0 + row + 1, i0 + 1);
+        }
+}
+
+void MeshBuilder::Disc(glm::vec3 center, glm::vec3 normal, float radius, const Paint& paint, int segments) {
+    DiscExact(center, normal, radius, paint, Scaled(segments, 6));
+}
+
+void MeshBuilder::DiscExact(glm::vec3 center, glm::vec3 normal, float radius, const Paint& paint, int segments) {
+    glm::vec3 u, v;
+    normal = glm::normalize(normal);
+    Frame(normal, u, v);
+    const uint32_t c = Add(center, normal, paint);
+    for (int s = 0; s <= segments; ++s) {
+        const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+        Add(center + (std::cos(theta) * u + std::sin(theta) * v) * radius, normal, paint);
+    }
+    for (int s = 0; s < segments; ++s)
+        Triangle(c, c + 1 + static_cast<uint32_t>(s), c + 2 + static_cast<uint32_t>(s));
+}
+
+void MeshBuilder::TransformSince(size_t firstVertex, const glm::mat4& m) {
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
+    for (size_t i = firstVertex; i < part_.vertices.size(); ++i) {
+        Vertex& vx = part_.vertices[i];
+        vx.position = glm::vec3(m * glm::vec4(vx.position, 1.0f));
+        vx.normal = glm::normalize(normalMatrix * vx.normal);
+    }
+}
+
+}  // namespace assets

@@ -1,0 +1,112 @@
+// Mesh data made by code: vertex arrays built from primitives, no graphics library needed.
+//
+// A Model is a list of parts. Each part is drawn with its own pose, so the animator can move a
+// dinosaur's legs, tail and head on their own; static models have one part.
+//
+// Colour rule, per vertex: `color` is the model's own colour; `tint` (0..1) says how much the
+// object's material colour replaces it. A tinted vertex takes materialColor × `shade`, so one tint
+// colour gives a lighter belly (shade > 1) and darker back plates (shade < 1). A material left at
+// plain white keeps the model's own colours, so untinted templates still look finished.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace assets {
+
+struct Vertex {
+    glm::vec3 position{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    glm::vec3 color{1.0f};  // the model's own colour
+    float tint = 0.0f;      // 0: own colour, 1: material colour × shade
+    float shade = 1.0f;
+    float outline = 0.0f;   // 1: this surface grows into the outline hull (the silhouette parts)
+};
+
+// Which bone-like role a part plays; the procedural animation moves parts by role.
+enum class PartRole : uint8_t { Static, Body, Head, Tail, LegFrontLeft, LegFrontRight, LegBackLeft, LegBackRight };
+
+struct MeshPart {
+    std::string name;
+    PartRole role = PartRole::Static;
+    glm::vec3 pivot{0.0f};  // joint the part turns about, in model space
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;  // triangles, outward faces counter-clockwise (right-handed maths)
+};
+
+struct Model {
+    std::string name;
+    std::vector<MeshPart> parts;
+    glm::vec3 boundsMin{0.0f};
+    glm::vec3 boundsMax{0.0f};
+
+    size_t VertexCount() const;
+    size_t TriangleCount() const;
+    void ComputeBounds();
+};
+
+// Paint of one primitive.
+struct Paint {
+    glm::vec3 color{1.0f};
+    float tint = 0.0f;
+    float shade = 1.0f;
+    float outline = 0.0f;
+    // The model's own colour, never tinted, no outline (eyes, claws, stone).
+    static Paint Own(glm::vec3 c) { return {c, 0.0f, 1.0f, 0.0f}; }
+    // Takes the material colour × shade, and is part of the outlined silhouette.
+    static Paint Tinted(float shade = 1.0f, glm::vec3 neutral = glm::vec3(1.0f)) { return {neutral, 1.0f, shade, 1.0f}; }
+    // Tinted like the body but too small to outline (plates, spots, belly).
+    static Paint Detail(float shade, glm::vec3 neutral = glm::vec3(1.0f)) { return {neutral, 1.0f, shade, 0.0f}; }
+};
+
+// Appends primitives to one part. Every triangle is wound so that its face agrees with the smooth
+// normals of its corners, whatever order the generator produced.
+class MeshBuilder {
+public:
+    explicit MeshBuilder(MeshPart& part) : part_(part) {}
+
+    // Scales every primitive's segment counts on this thread while it lives (with sensible
+    // minimums), so one model description yields a full and a light level of detail.
+    class DetailScope {
+    public:
+        explicit DetailScope(float detail);
+        ~DetailScope();
+        DetailScope(const DetailScope&) = delete;
+        DetailScope& operator=(const DetailScope&) = delete;
+
+    private:
+        float previous_;
+    };
+
+    // Ellipsoid with smooth normals; `segments` around, `rings` from pole to pole.
+    void Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& paint, int segments = 14, int rings = 9);
+    // Box with rounded edges of the given radius (0 for sharp edges).
+    void RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps = 3);
+    // Upright cylinder (or cone frustum) from base centre, with caps.
+    void Cylinder(glm::vec3 base, float radiusBottom, float radiusTop, float height, const Paint& paint,
+                  int segments = 16);
+    // Cone or frustum between two arbitrary points.
+    void Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float radiusTo, const Paint& paint, int segments = 10);
+    // Ring lying in the plane through `center` perpendicular to `axis`.
+    void Torus(glm::vec3 center, glm::vec3 axis, float majorRadius, float minorRadius, const Paint& paint,
+               int segments = 32, int sides = 10);
+    // Flat disc facing `normal`.
+    void Disc(glm::vec3 center, glm::vec3 normal, float radius, const Paint& paint, int segments = 32);
+
+    // Applies a matrix to the vertices added since `firstVertex` (for tilted pieces).
+    void TransformSince(size_t firstVertex, const glm::mat4& m);
+    size_t VertexCount() const { return part_.vertices.size(); }
+
+private:
+    uint32_t Add(glm::vec3 p, glm::vec3 n, const Paint& paint);
+    // Winds the triangle so its face agrees with its vertices' normals; drops degenerate ones.
+    void Triangle(uint32_t a, uint32_t b, uint32_t c);
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+    void DiscExact(glm::vec3 center, glm::vec3 normal, float radius, const Paint& paint, int segments);
+    MeshPart& part_;
+};
+
+}  // namespace assets

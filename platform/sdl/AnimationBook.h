@@ -1,0 +1,38 @@
+// AnimationBook: the procedural animation state of every animator in the world, kept by the window
+// backend. Once per drawn frame it takes the animators' bools and the triggers fired since the last
+// frame (ConsumeTrigger) and advances each state by the game's time step, so a paused game stands
+// still. Both the scene renderer (dinosaurs) and the UI renderer ("showControls") read it.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/Rendering.h"
+#include "engine/World.h"
+#include "platform/assets/Animation.h"
+
+namespace platform {
+
+class AnimationBook {
+public:
+    void Update(engine::World& world, float dt);
+
+    // Null when the animator has not been seen yet.
+    const assets::CreatureAnimation* Creature(const engine::Animator* animator) const;
+    const assets::ControlsReveal* Reveal(const engine::Animator* animator) const;
+    size_t size() const { return entries_.size(); }
+    // Some animation is under way (a stride, a jump, a hint, a pop-in): the picture keeps changing.
+    bool Busy() const;
+
+private:
+    struct Entry {
+        engine::Ref<engine::Animator> animator;
+        assets::CreatureAnimation creature;
+        assets::ControlsReveal reveal;
+        uint64_t seenFrame = 0;
+    };
+    std::unordered_map<const engine::Animator*, Entry> entries_;
+    uint64_t frame_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+// SceneRenderer: draws the world's 3D scene with OpenGL 3.3 core, seen through Camera::main().
+//
+// Sections of SceneRenderer.cpp:
+//   shaders       lit meshes, outline hulls, blob shadows, particles, sky
+//   models        the procedural models packed into one vertex and one index buffer
+//   draw list     MeshRenderers gathered per frame with their materials and animation
+//   passes        sky, opaque, shadows, outlines, particles
+//
+// Rules it draws by:
+//  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
+//    right-handed maths, so on screen their front faces are clockwise (glFrontFace(GL_CW)).
+//  - Light: the scene's first directional Light (or a soft default from the upper left), plus up to
+//    eight point Lights, with a sky/ground ambient term.
+//  - Material: colour tints the model's tinted parts; "_EmissionColor" glows on them; a material
+//    with "_OutlineWidth" gets an enlarged back-face hull of that width × kOutlineScale model units.
+//  - A mesh name the models do not know draws the unit box, with one warning per name.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "engine/World.h"
+#include "platform/assets/Models.h"
+#include "platform/sdl/AnimationBook.h"
+#include "platform/sdl/GlUtil.h"
+
+namespace platform {
+
+class SceneRenderer {
+public:
+    // Outline widths the dinosaurs use (0.0004 and 0.0007) become about 0.03 and 0.055 model units:
+    // one and a half to three pixels at a typical board size on a phone-sized window.
+    static constexpr float kOutlineScale = 80.0f;
+
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool Initialize();  // needs a current GL 3.3 context; false (logged) when shaders fail
+    void Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt);
+
+    // Per-frame figures, for the debug overlay and the benchmarks.
+    struct Stats {
+        int meshes = 0;
+        int drawCalls = 0;
+        int particles = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    bool HasLiveParticles() const;
+
+private:
+    struct GpuPart {
+        GLint baseVertex = 0;
+        GLsizei indexCount = 0;
+        size_t firstIndex = 0;
+        assets::PartRole role = assets::PartRole::Static;
+        glm::vec3 pivot{0.0f};
+        bool tinted = false;
+    };
+    struct GpuModel {
+        std::vector<GpuPart> parts;
+        bool creature = false;  // a dinosaur: blob shadow, animated parts
+        glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    };
+    struct DrawItem {
+        const GpuModel* model;
+        glm::mat4 world;
+        glm::vec4 color;
+        glm::vec3 emission;
+        float outline;  // model units; < 0: none
+        float glow;
+        const assets::CreatureAnimation* animation;
+    };
+    struct Particle {
+        glm::vec3 position, velocity;
+        float age, life, size;
+        glm::vec4 color;
+    };
+    struct Emitter {
+        engine::Ref<engine::ParticleSystem> system;
+        uint64_t seenEmitted = 0;
+        uint32_t seed = 0;
+        bool primed = false;
+        std::vector<Particle> particles;
+    };
+
+    void UploadModels();
+    const GpuModel& ModelFor(const std::string& name);
+    void Gather(engine::World& world, const AnimationBook& animations);
+    void SetupLights(engine::World& world, glm::vec3 cameraPosition);
+    void DrawSky(const glm::vec4& background);
+    void DrawOpaque(const glm::mat4& viewProjection);
+    void DrawShadows(const glm::mat4& viewProjection);
+    void DrawOutlines(const glm::mat4& viewProjection, const glm::mat4& view);
+    void UpdateParticles(engine::World& world, float dt);
+    void DrawParticles(const glm::mat4& viewProjection, const glm::mat4& view);
+    glm::mat4 PartMatrix(const DrawItem& item, const GpuPart& part) const;
+
+    gl::Program lit_, outline_, shadow_, particle_, sky_;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+    GLuint quadVao_ = 0, quadVbo_ = 0;        // shadows and particles, rebuilt each frame
+    GLuint emptyVao_ = 0;                     // the sky's full-screen triangle
+    std::unordered_map<std::string, GpuModel> models_;
+    std::set<std::string> warnedMeshes_;
+    std::vector<DrawItem> items_;
+    std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;
+    std::vector<float> quadScratch_;
+    Stats stats_;
+
+    // Lights of this frame.
+    glm::vec3 lightDirection_{0.0f, -1.0f, 0.0f};
+    glm::vec3 lightColor_{1.0f};
+    int pointCount_ = 0;
+    glm::vec4 pointPositionRange_[8]{};
+    glm::vec3 pointColor_[8]{};
+    glm::vec3 fogColor_{1.0f};
+    glm::vec2 fogRange_{20.0f, 60.0f};
+};
+
+}  // namespace platform

@@ -1,0 +1,556 @@
+// Sections: helpers (process clock, window size text, frame change signature) - Window (SDL, GL,
+// ImGui, renderers, sound) - events - the two entry points.
+#include "platform/sdl/SdlPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "engine/Log.h"
+#include "engine/Rendering.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "platform/sdl/AnimationBook.h"
+#include "platform/sdl/MixerAudio.h"
+#include "platform/sdl/Png.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/UiRenderer.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------------------------
+// helpers
+
+// Seconds since this process started, from /proc (Linux); negative when unknown.
+double SecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::ifstream uptimeFile("/proc/uptime");
+    std::string text;
+    double uptime = 0.0;
+    if (!std::getline(stat, text) || !(uptimeFile >> uptime)) return -1.0;
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    // Fields after the command name; starttime is field 22 overall, the 20th after ')'.
+    size_t pos = close + 2;
+    for (int field = 3; field < 22 && pos != std::string::npos; ++field) pos = text.find(' ', pos) + 1;
+    if (pos == std::string::npos || pos == 0) return -1.0;
+    const double start = std::strtod(text.c_str() + pos, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return uptime - start;
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A cheap fingerprint of everything that shows on screen. When it stays the same the window does
+// not need to be drawn again: an idle menu costs next to nothing.
+class ChangeSignature {
+public:
+    uint64_t Of(engine::World& world) {
+        h_ = 1469598103934665603ull;
+        Mix(static_cast<uint64_t>(world.screenWidth()) << 32 | static_cast<uint32_t>(world.screenHeight()));
+        for (const auto& object : world.objects()) {
+            if (!object->activeInHierarchy()) continue;
+            Mix(reinterpret_cast<uintptr_t>(object.get()));
+            const engine::Transform& t = object->transform();
+            Mix(t.localPosition);
+            Mix(glm::vec4(t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w));
+            Mix(t.localScale);
+            for (const auto& c : object->components()) {
+                if (!c->enabled()) continue;
+                if (auto* r = dynamic_cast<const engine::MeshRenderer*>(c.get())) {
+                    const engine::Material& m = r->CurrentMaterial();
+                    Mix(m.color);
+                    for (const auto& [k, v] : m.floats) Mix(v);
+                    for (const auto& [k, v] : m.colors) Mix(v);
+                    Mix(std::hash<std::string>()(r->mesh));
+                } else if (auto* a = dynamic_cast<const engine::Animator*>(c.get())) {
+                    Mix(a->version());
+                } else if (auto* text = dynamic_cast<const engine::Text*>(c.get())) {
+                    Mix(std::hash<std::string>()(text->text()));
+                    Mix(text->DrawColor());
+                    Mix(text->fontSize);
+                    for (int i = 0; i < text->characterCount(); ++i) Mix(text->characterScale(i));
+                } else if (auto* g = dynamic_cast<const engine::Graphic*>(c.get())) {
+                    Mix(g->DrawColor());
+                    if (auto* image = dynamic_cast<const engine::Image*>(g)) Mix(image->fillAmount);
+                } else if (auto* rt = dynamic_cast<const engine::RectTransform*>(c.get())) {
+                    Mix(glm::vec4(rt->anchorMin, rt->anchorMax));
+                    Mix(glm::vec4(rt->sizeDelta, rt->pivot));
+                } else if (auto* group = dynamic_cast<const engine::CanvasGroup*>(c.get())) {
+                    Mix(group->alpha);
+                } else if (auto* ps = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
+                    Mix(ps->emittedCount());
+                }
+            }
+        }
+        return h_;
+    }
+
+private:
+    void Mix(uint64_t v) {
+        h_ ^= v;
+        h_ *= 1099511628211ull;
+    }
+    void Mix(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Mix(static_cast<uint64_t>(bits));
+    }
+    void Mix(const glm::vec3& v) {
+        Mix(v.x);
+        Mix(v.y);
+        Mix(v.z);
+    }
+    void Mix(const glm::vec4& v) {
+        Mix(v.x);
+        Mix(v.y);
+        Mix(v.z);
+        Mix(v.w);
+    }
+    uint64_t h_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+class Window {
+public:
+    ~Window() { Destroy(); }
+
+    bool Create(engine::World& world, const WindowOptions& options, bool forScreenshot) {
+        const auto t0 = Clock::now();
+        world_ = &world;
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+            engine::Log::Error(std::string("Window: SDL cannot start video: ") + SDL_GetError());
+            return false;
+        }
+        sdlStarted_ = true;
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers come as touches only
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);  // software GL: no multisampling
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen && !forScreenshot) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(options.width, 64), std::max(options.height, 64), flags);
+        if (!window_) {
+            engine::Log::Error(std::string("Window: cannot open a window: ") + SDL_GetError());
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            engine::Log::Error(std::string("Window: no OpenGL 3.3 core context: ") + SDL_GetError());
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        vsync_ = options.vsync && !forScreenshot && SDL_GL_SetSwapInterval(1) == 0;
+        if (forScreenshot || !options.vsync) SDL_GL_SetSwapInterval(0);
+        SDL_DisplayMode mode{};
+        if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0 &&
+            mode.refresh_rate > 0)
+            refreshRate_ = mode.refresh_rate;
+
+        const auto tContext = Clock::now();
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        imguiStarted_ = true;
+        ui_.LoadFonts();
+        if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+            engine::Log::Error("Window: the UI drawing cannot start on this OpenGL");
+            return false;
+        }
+        imguiGlStarted_ = true;
+        const auto tFonts = Clock::now();
+        scene_ = std::make_unique<SceneRenderer>();
+        if (!scene_->Initialize()) return false;
+        const auto tScene = Clock::now();
+        if (options.audio) audio_.Open();
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::to_string(static_cast<int>(std::chrono::duration<double, std::milli>(b - a).count()));
+        };
+        engine::Log::Info("Window: ready in " + ms(t0, Clock::now()) + " ms (window and GL " + ms(t0, tContext) +
+                          ", fonts " + ms(tContext, tFonts) + ", shaders and models " + ms(tFonts, tScene) +
+                          ", sound " + ms(tScene, Clock::now()) + ")");
+        showStats_ = options.showStats;
+        UpdateScreenSize();
+        return true;
+    }
+
+    void Destroy() {
+        audio_.Close();
+        if (imguiGlStarted_) ImGui_ImplOpenGL3_Shutdown();
+        imguiGlStarted_ = false;
+        if (imguiStarted_) ImGui::DestroyContext();
+        imguiStarted_ = false;
+        scene_.reset();  // its GL objects go while the context is still there
+        if (context_) SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (sdlStarted_) SDL_Quit();
+        sdlStarted_ = false;
+    }
+
+    // --- events
+
+    void PumpEvents(bool waitForOne, int timeoutMs) {
+        SDL_Event e;
+        if (waitForOne && SDL_WaitEventTimeout(&e, timeoutMs)) Handle(e);
+        while (SDL_PollEvent(&e)) Handle(e);
+    }
+
+    void Handle(const SDL_Event& e) {
+        engine::InputState& input = world_->input();
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        resumed_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimized_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        minimized_ = false;
+                        UpdateScreenSize();
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        UpdateScreenSize();
+                        break;
+                    default:
+                        break;
+                }
+                dirty_ = true;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_F11 ||
+                    ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+                    ToggleFullscreen();
+                else if (e.key.keysym.sym == SDLK_ESCAPE && world_->activeSceneName() == kQuitScene)
+                    quit_ = true;
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                input.QueueMouseMove(FromWindowPoint(e.motion.x, e.motion.y));
+                lastInput_ = Clock::now();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                const int button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                                   : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                   : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                          : -1;
+                if (button >= 0)
+                    input.QueueMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, FromWindowPoint(e.button.x, e.button.y));
+                lastInput_ = Clock::now();
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const glm::vec2 p{e.tfinger.x * static_cast<float>(drawableW_),
+                                  (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)};
+                const engine::TouchPhase phase = e.type == SDL_FINGERDOWN   ? engine::TouchPhase::Began
+                                                 : e.type == SDL_FINGERUP   ? engine::TouchPhase::Ended
+                                                                            : engine::TouchPhase::Moved;
+                input.QueueTouch(FingerId(e.tfinger.fingerId, phase), p, phase);
+                lastInput_ = Clock::now();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    // SDL finger ids are large numbers; the engine gets small ones, reused once a finger lifts.
+    int FingerId(SDL_FingerID id, engine::TouchPhase phase) {
+        auto it = fingers_.find(id);
+        int small = 0;
+        if (it == fingers_.end()) {
+            std::vector<bool> used(fingers_.size() + 1, false);
+            for (const auto& [k, v] : fingers_)
+                if (static_cast<size_t>(v) < used.size()) used[static_cast<size_t>(v)] = true;
+            while (used[static_cast<size_t>(small)]) ++small;
+            fingers_[id] = small;
+        } else {
+            small = it->second;
+        }
+        if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Canceled) fingers_.erase(id);
+        return small;
+    }
+
+    // Window points (top-left origin) to drawable pixels with the engine's bottom-left origin.
+    glm::vec2 FromWindowPoint(int x, int y) const {
+        const float sx = windowW_ > 0 ? static_cast<float>(drawableW_) / static_cast<float>(windowW_) : 1.0f;
+        const float sy = windowH_ > 0 ? static_cast<float>(drawableH_) / static_cast<float>(windowH_) : 1.0f;
+        return {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(drawableH_) - (static_cast<float>(y) + 0.5f) * sy};
+    }
+
+    void UpdateScreenSize() {
+        SDL_GetWindowSize(window_, &windowW_, &windowH_);
+        SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+        if (drawableW_ > 0 && drawableH_ > 0) world_->SetScreenSize(drawableW_, drawableH_);
+        dirty_ = true;
+    }
+
+    void ToggleFullscreen() {
+        const bool isFull = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, isFull ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        UpdateScreenSize();
+    }
+
+    // --- drawing
+
+    void Render(float dt) {
+        const auto t0 = Clock::now();
+        animations_.Update(*world_, dt);
+        scene_->Draw(*world_, animations_, drawableW_, drawableH_, dt);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+        io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+        io.DeltaTime = std::max(dt, 1e-4f);
+        ImGui::NewFrame();
+        ui_.Draw(*world_, animations_, drawableW_, drawableH_);
+        if (showStats_) DrawStats();
+        ImGui::Render();
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        lastRenderMs_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+
+    void DrawStats() {
+        char line[160];
+        std::snprintf(line, sizeof line, "%.1f ms draw  %d meshes  %d calls  %d particles", lastRenderMs_,
+                      scene_->stats().meshes, scene_->stats().drawCalls, scene_->stats().particles);
+        ImDrawList* dl = ImGui::GetForegroundDrawList();
+        dl->AddRectFilled(ImVec2(4, 4), ImVec2(330, 24), IM_COL32(0, 0, 0, 140), 4.0f);
+        dl->AddText(ImVec2(10, 7), IM_COL32(255, 255, 255, 255), line);
+    }
+
+    void Swap() { SDL_GL_SwapWindow(window_); }
+
+    // Something on screen moves by itself (an animation, particles): keep drawing.
+    bool Busy() const { return animations_.Busy() || (scene_ && scene_->HasLiveParticles()); }
+
+    bool ReadBackBuffer(std::vector<unsigned char>& rgb, int& w, int& h) {
+        w = drawableW_;
+        h = drawableH_;
+        rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    engine::World* world_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool sdlStarted_ = false, imguiStarted_ = false, imguiGlStarted_ = false;
+    bool vsync_ = false;
+    int refreshRate_ = 60;
+    int windowW_ = 0, windowH_ = 0, drawableW_ = 0, drawableH_ = 0;
+    bool quit_ = false, focused_ = true, minimized_ = false, resumed_ = false, dirty_ = true;
+    bool showStats_ = false;
+    double lastRenderMs_ = 0.0;
+    Clock::time_point lastInput_ = Clock::now();
+    std::map<SDL_FingerID, int> fingers_;
+    AnimationBook animations_;
+    std::unique_ptr<SceneRenderer> scene_;
+    UiRenderer ui_;
+    MixerAudio audio_;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    auto number = [](const std::string& s, int& out) {
+        if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::stoi(s);
+        return true;
+    };
+    int w = 0, h = 0;
+    if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+int RunWindowed(engine::World& world, const WindowOptions& options) {
+    world.MakeCurrent();
+    Window window;
+    if (!window.Create(world, options, false)) return 1;
+
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / static_cast<double>(window.refreshRate_)));
+    bool capFrames = !window.vsync_;
+    auto last = Clock::now();
+    auto nextDeadline = last;
+    int frames = 0;
+    int paced = 0;  // drawn frames counted while checking that vsync paces the loop
+    auto paceStart = last;
+    bool firstPresented = false;
+    std::vector<double> cpuPerFrame, wallPerFrame;
+    ChangeSignature signature;
+    uint64_t lastSignature = 0;
+    auto lastChange = last;
+    constexpr double kIdleAfter = 1.5;  // seconds without any change before the window stops redrawing
+
+    while (!window.quit_) {
+        const bool paused = !window.focused_ || window.minimized_;
+        window.PumpEvents(paused, 100);
+        if (window.quit_) break;
+        const auto now = Clock::now();
+        if (paused) {
+            // The game clock stands still: no World::Frame until the focus comes back.
+            last = now;
+            if (window.dirty_ && !window.minimized_) {
+                window.Render(0.0f);
+                window.Swap();
+                window.dirty_ = false;
+            }
+            continue;
+        }
+        if (window.resumed_) {
+            last = now;  // no jump in game time after the pause
+            window.resumed_ = false;
+        }
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxStep);
+        last = now;
+
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = Clock::now();
+        world.Frame(dt);
+        if (world.IsQuitRequested()) break;
+        const uint64_t sig = signature.Of(world);
+        if (sig != lastSignature || window.dirty_ || window.Busy()) {
+            lastSignature = sig;
+            lastChange = now;
+        }
+        // Nothing moved, nothing was touched: the picture on screen is still right.
+        const bool idle = std::chrono::duration<double>(now - lastChange).count() > kIdleAfter &&
+                          std::chrono::duration<double>(now - window.lastInput_).count() > kIdleAfter;
+        if (!idle) {
+            window.Render(dt);
+            if (options.showStats) glFinish();
+            cpuPerFrame.push_back((ProcessCpuSeconds() - cpu0) * 1000.0);
+            wallPerFrame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wall0).count());
+            window.Swap();
+            window.dirty_ = false;
+            if (!firstPresented) {
+                firstPresented = true;
+                const double since = SecondsSinceProcessStart();
+                if (since >= 0.0)
+                    engine::Log::Info("Window: first frame presented " + std::to_string(since) + " s after start (" +
+                                      std::to_string(static_cast<int>(window.lastRenderMs_)) + " ms to draw it)");
+            }
+            // With vsync the swap waits; check once that it really does, else pace the loop ourselves.
+            if (!capFrames && paced >= 0 && ++paced == 60) {
+                const auto average = (Clock::now() - paceStart) / 60;
+                if (average < period * 6 / 10) {
+                    capFrames = true;
+                    engine::Log::Info("Window: vsync is not pacing frames; capping at the display rate");
+                }
+                paced = -1;
+            }
+        } else if (paced > 0) {
+            paced = 0;  // idle frames say nothing about vsync: start counting again
+            paceStart = Clock::now();
+        }
+        if (paced == 0) paceStart = Clock::now();
+        ++frames;
+        if (options.frames >= 0 && frames >= options.frames) break;
+
+        if (capFrames || idle) {
+            nextDeadline += period;
+            const auto wake = Clock::now();
+            if (nextDeadline < wake) nextDeadline = wake;
+            std::this_thread::sleep_until(nextDeadline);
+        } else {
+            nextDeadline = Clock::now();
+        }
+    }
+    if (options.showStats && !cpuPerFrame.empty()) {
+        char line[200];
+        std::snprintf(line, sizeof line, "Window: %d frames, %zu drawn; median per drawn frame %.2f ms CPU, %.2f ms wall",
+                      frames, cpuPerFrame.size(), Median(cpuPerFrame), Median(wallPerFrame));
+        engine::Log::Info(line);
+        std::printf("%s\n", line);
+    }
+    return 0;
+}
+
+bool Screenshot(engine::World& world, const WindowOptions& options, const std::string& pngPath, int frames) {
+    world.MakeCurrent();
+    Window window;
+    if (!window.Create(world, options, true)) return false;
+    constexpr float kStep = 1.0f / 60.0f;
+    frames = std::max(frames, 1);
+    std::vector<unsigned char> pixels;
+    int w = 0, h = 0;
+    bool read = false;
+    for (int i = 0; i < frames && !window.quit_; ++i) {
+        window.PumpEvents(false, 0);
+        world.Frame(kStep);
+        window.Render(kStep);
+        if (world.IsQuitRequested()) window.quit_ = true;
+        if (i == frames - 1 || window.quit_) read = window.ReadBackBuffer(pixels, w, h);
+        window.Swap();
+    }
+    if (!read && !window.ReadBackBuffer(pixels, w, h)) {
+        engine::Log::Error("Screenshot: cannot read the frame back from OpenGL");
+        return false;
+    }
+    return WritePng(pngPath, pixels, w, h);
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The game window: one SDL2 window with an OpenGL 3.3 core context, the frame loop, input, sound
+// and screenshots. The app calls RunWindowed or Screenshot once it has built the world and loaded
+// the first scene.
+//
+// Frame loop, once per frame: pump SDL events into the engine's Input (mouse and touch, y flipped
+// to the engine's bottom-left origin, in drawable pixels) -> world.Frame(dt) with dt clamped to
+// kMaxStep -> draw the scene, then the UI -> swap. While the window has no focus (or is minimized)
+// the world does not advance at all: no Frame calls, so game time stands still, and the window
+// redraws only a few times a second. With vsync the swap paces the loop; without it (or when the
+// driver ignores it) the loop sleeps to the display's refresh rate.
+//
+// Keys: F11 or Alt+Enter toggles fullscreen; Escape quits, but only in the main menu scene.
+// Closing the window quits from any scene, and so does World::RequestQuit (the menu's quit button).
+#pragma once
+
+#include <string>
+
+#include "engine/World.h"
+
+namespace platform {
+
+struct WindowOptions {
+    int width = 540;           // window size in screen points (portrait phone)
+    int height = 960;
+    bool fullscreen = false;   // desktop fullscreen
+    bool vsync = true;
+    bool audio = true;         // open a sound device (silent with one warning when there is none)
+    bool showStats = false;    // frame time overlay in the corner
+    int frames = -1;           // RunWindowed: stop after this many frames (-1: until quit)
+    std::string title = "Quarry Leap";
+};
+
+inline constexpr float kMaxStep = 0.1f;          // longest frame step the game sees, seconds
+inline constexpr const char* kQuitScene = "MainMenu";
+
+// "WxH" with both between 64 and 16384; false (and the outputs untouched) otherwise.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
+// Opens the window and runs the game until it is closed (or `frames` have run). Returns the exit
+// code: 0 after a normal quit, 1 when the window or GL context cannot be made (logged).
+int RunWindowed(engine::World& world, const WindowOptions& options);
+
+// Renders `frames` frames in a real window with a fixed 1/60 s step (so the picture does not depend
+// on the machine's speed), then writes the last frame, read from the back buffer before the swap,
+// to `pngPath`. False (logged) when the window cannot be made or the file cannot be written.
+bool Screenshot(engine::World& world, const WindowOptions& options, const std::string& pngPath, int frames);
+
+}  // namespace platform

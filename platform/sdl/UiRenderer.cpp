@@ -1,0 +1,406 @@
+#include "platform/sdl/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "engine/Rendering.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+
+namespace platform {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// fonts
+
+constexpr float kBakeSizes[] = {15.0f, 24.0f, 36.0f, 54.0f, 80.0f};
+
+const ImWchar kGlyphRanges[] = {
+    0x0020, 0x00FF,  // Latin and Latin-1
+    0x2013, 0x2014,  // dashes
+    0x2022, 0x2022,  // bullet
+    0x2026, 0x2026,  // ellipsis
+    0x2190, 0x2193,  // arrows
+    0x2605, 0x2606,  // stars
+    0x2665, 0x2665,  // heart
+    0x2713, 0x2715,  // check marks and cross
+    0,
+};
+
+ImU32 ToImColor(glm::vec4 c) {
+    c = glm::clamp(c, glm::vec4(0.0f), glm::vec4(1.0f));
+    return IM_COL32(static_cast<int>(c.r * 255.0f + 0.5f), static_cast<int>(c.g * 255.0f + 0.5f),
+                    static_cast<int>(c.b * 255.0f + 0.5f), static_cast<int>(c.a * 255.0f + 0.5f));
+}
+
+float Luminance(const glm::vec4& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+bool IsWhite(const glm::vec4& c) { return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f; }
+
+}  // namespace
+
+bool UiRenderer::LoadFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    bakes_.clear();
+    for (float size : kBakeSizes) {
+        ImFontConfig config;
+        config.OversampleH = size < 30.0f ? 2 : 1;
+        config.OversampleV = 1;
+        config.PixelSnapH = false;
+        Bake bake{size, nullptr, nullptr};
+        bake.regular = io.Fonts->AddFontFromFileTTF(engine::Font::kDefaultPath, size, &config, kGlyphRanges);
+        bake.bold = io.Fonts->AddFontFromFileTTF(engine::Font::kDefaultBoldPath, size, &config, kGlyphRanges);
+        if (!bake.regular || !bake.bold) {
+            engine::Log::Warning("UI: the DejaVu fonts are missing; texts use the built-in font");
+            bakes_.clear();
+            io.Fonts->Clear();
+            ImFont* fallback = io.Fonts->AddFontDefault();
+            bakes_.push_back({13.0f, fallback, fallback});
+            return false;
+        }
+        bakes_.push_back(bake);
+    }
+    return true;
+}
+
+ImFont* UiRenderer::FontFor(float pixelSize, bool bold) const {
+    for (const Bake& b : bakes_)
+        if (b.size >= pixelSize * 0.92f) return bold ? b.bold : b.regular;
+    return bold ? bakes_.back().bold : bakes_.back().regular;
+}
+
+// ---------------------------------------------------------------------------------------------
+// spaces
+
+struct UiRenderer::Space {
+    const engine::Canvas* canvas = nullptr;
+    bool world = false;
+    glm::mat4 viewProjection{1.0f};
+    float width = 0.0f, height = 0.0f;
+    // The "showControls" pop-in around a centre, screen space only.
+    glm::vec2 pivot{0.0f};
+    float scale = 1.0f;
+    float alpha = 1.0f;
+
+    // A canvas point (y up) to ImGui pixels (y down); false when it is behind the camera.
+    bool Map(glm::vec2 p, ImVec2& out) const {
+        if (!world) {
+            p = pivot + (p - pivot) * scale;
+            out = ImVec2(p.x, height - p.y);
+            return true;
+        }
+        const glm::vec4 clip = viewProjection * glm::vec4(canvas->CanvasToWorld(p), 1.0f);
+        if (clip.w <= 1e-4f) return false;
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        out = ImVec2((ndc.x * 0.5f + 0.5f) * width, (0.5f - ndc.y * 0.5f) * height);
+        return true;
+    }
+    // Pixels per canvas unit near a point, for picking font bakes and rounding radii.
+    float PixelsPerUnit(glm::vec2 p) const {
+        if (!world) return scale;
+        ImVec2 a, b;
+        if (!Map(p, a) || !Map(p + glm::vec2(0.0f, 1.0f), b)) return 1.0f;
+        return std::hypot(b.x - a.x, b.y - a.y);
+    }
+};
+
+namespace {
+
+// The reveal of the nearest animator up the chain that has fired "showControls".
+const engine::GameObject* RevealOwner(const engine::GameObject& object, const AnimationBook& animations,
+                                      const assets::ControlsReveal** reveal) {
+    for (const engine::GameObject* o = &object; o; o = o->parent()) {
+        if (const auto* animator = o->GetComponent<engine::Animator>()) {
+            const assets::ControlsReveal* r = animations.Reveal(animator);
+            if (r && r->started()) {
+                *reveal = r;
+                return o;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Filled shapes of the named sprites, drawn in a pixel box.
+void DrawShape(ImDrawList& dl, const std::string& sprite, ImVec2 a, ImVec2 b, glm::vec4 color) {
+    const ImVec2 c((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+    const float r = std::min(b.x - a.x, b.y - a.y) * 0.5f;
+    auto col = [&](glm::vec4 k) { return ToImColor(k); };
+    if (sprite == "Circle") {
+        dl.AddCircleFilled(c, r, col(color), 40);
+    } else if (sprite == "Star") {
+        ImVec2 pts[10];
+        for (int i = 0; i < 10; ++i) {
+            const float ang = -glm::half_pi<float>() + glm::pi<float>() * static_cast<float>(i) / 5.0f;
+            const float rr = (i % 2 == 0) ? r : r * 0.45f;
+            pts[i] = ImVec2(c.x + std::cos(ang) * rr, c.y + std::sin(ang) * rr);
+        }
+        for (int i = 0; i < 10; ++i) dl.AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col(color));
+    } else if (sprite == "Coin") {
+        const glm::vec4 gold = IsWhite(color) ? glm::vec4(1.0f, 0.78f, 0.18f, color.a) : color;
+        dl.AddCircleFilled(c, r, col(gold * glm::vec4(0.78f, 0.7f, 0.55f, 1.0f)), 32);
+        dl.AddCircleFilled(ImVec2(c.x, c.y - r * 0.06f), r * 0.86f, col(gold), 32);
+        dl.AddCircleFilled(ImVec2(c.x, c.y - r * 0.06f), r * 0.52f, col(glm::mix(gold, glm::vec4(1.0f, 0.95f, 0.7f, gold.a), 0.5f)), 28);
+    } else if (sprite == "Heart") {
+        dl.AddCircleFilled(ImVec2(c.x - r * 0.42f, c.y - r * 0.2f), r * 0.5f, col(color), 24);
+        dl.AddCircleFilled(ImVec2(c.x + r * 0.42f, c.y - r * 0.2f), r * 0.5f, col(color), 24);
+        dl.AddTriangleFilled(ImVec2(c.x - r * 0.9f, c.y - r * 0.02f), ImVec2(c.x + r * 0.9f, c.y - r * 0.02f),
+                             ImVec2(c.x, c.y + r * 0.85f), col(color));
+    } else if (sprite == "Clock") {
+        dl.AddCircleFilled(c, r, col(color), 32);
+        dl.AddCircleFilled(c, r * 0.78f, col(glm::vec4(1.0f, 1.0f, 1.0f, color.a)), 32);
+        dl.AddLine(c, ImVec2(c.x, c.y - r * 0.6f), col(color), std::max(1.5f, r * 0.14f));
+        dl.AddLine(c, ImVec2(c.x + r * 0.42f, c.y), col(color), std::max(1.5f, r * 0.14f));
+    } else if (sprite == "Snowflake") {
+        const float t = std::max(1.5f, r * 0.14f);
+        for (int i = 0; i < 3; ++i) {
+            const float ang = glm::pi<float>() * static_cast<float>(i) / 3.0f + glm::half_pi<float>();
+            const ImVec2 d(std::cos(ang) * r, std::sin(ang) * r);
+            dl.AddLine(ImVec2(c.x - d.x, c.y - d.y), ImVec2(c.x + d.x, c.y + d.y), col(color), t);
+            for (float s : {-1.0f, 1.0f}) {
+                const ImVec2 tip(c.x + s * d.x * 0.6f, c.y + s * d.y * 0.6f);
+                for (float side : {-1.0f, 1.0f}) {
+                    const float a2 = ang + side * 0.6f + (s < 0 ? glm::pi<float>() : 0.0f);
+                    dl.AddLine(tip, ImVec2(tip.x + std::cos(a2) * r * 0.3f, tip.y + std::sin(a2) * r * 0.3f),
+                               col(color), t * 0.8f);
+                }
+            }
+        }
+    } else if (sprite == "Bulb") {
+        dl.AddCircleFilled(ImVec2(c.x, c.y - r * 0.18f), r * 0.68f, col(color), 28);
+        dl.AddRectFilled(ImVec2(c.x - r * 0.3f, c.y + r * 0.4f), ImVec2(c.x + r * 0.3f, c.y + r * 0.85f),
+                         col(color * glm::vec4(0.6f, 0.6f, 0.6f, 1.0f)), r * 0.1f);
+    } else if (sprite == "Lock") {
+        dl.AddCircle(ImVec2(c.x, c.y - r * 0.2f), r * 0.45f, col(color), 24, std::max(2.0f, r * 0.16f));
+        dl.AddRectFilled(ImVec2(c.x - r * 0.7f, c.y - r * 0.1f), ImVec2(c.x + r * 0.7f, c.y + r * 0.85f), col(color),
+                         r * 0.15f);
+    } else if (sprite == "Check") {
+        const ImVec2 pts[3] = {ImVec2(c.x - r * 0.7f, c.y), ImVec2(c.x - r * 0.2f, c.y + r * 0.5f),
+                               ImVec2(c.x + r * 0.75f, c.y - r * 0.55f)};
+        dl.AddPolyline(pts, 3, col(color), 0, std::max(2.0f, r * 0.25f));
+    }
+}
+
+bool IsShapeSprite(const std::string& s) {
+    return s == "Circle" || s == "Star" || s == "Coin" || s == "Heart" || s == "Clock" || s == "Snowflake" ||
+           s == "Bulb" || s == "Lock" || s == "Check";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// canvas UI
+
+void UiRenderer::Draw(engine::World& world, const AnimationBook& animations, int width, int height) {
+    width_ = width;
+    height_ = height;
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    std::vector<engine::Canvas*> canvases = engine::Canvas::SortedCanvases(world);
+    // World-space canvases belong to the scene: under the overlays.
+    std::stable_partition(canvases.begin(), canvases.end(), [](const engine::Canvas* c) { return !c->IsScreenSpace(); });
+    for (const engine::Canvas* canvas : canvases) DrawCanvas(*canvas, animations, dl);
+    DrawDocuments(world, dl);
+}
+
+void UiRenderer::DrawCanvas(const engine::Canvas& canvas, const AnimationBook& animations, ImDrawList& dl) {
+    Space base;
+    base.canvas = &canvas;
+    base.width = static_cast<float>(width_);
+    base.height = static_cast<float>(height_);
+    if (!canvas.IsScreenSpace()) {
+        const engine::Camera* camera = engine::Camera::main();
+        if (!camera) return;
+        base.world = true;
+        base.viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+    }
+    for (engine::GameObject* object : canvas.ObjectsInDrawOrder()) {
+        Space space = base;
+        const assets::ControlsReveal* reveal = nullptr;
+        if (!space.world) {
+            if (const engine::GameObject* owner = RevealOwner(*object, animations, &reveal)) {
+                space.pivot = engine::RectTransform::ScreenRectOf(*owner).center();
+                space.scale = reveal->scale();
+                space.alpha = reveal->opacity();
+            }
+        }
+        if (space.alpha <= 0.003f) continue;
+        for (const auto& component : object->components()) {
+            if (auto* image = dynamic_cast<const engine::Image*>(component.get())) {
+                if (image->IsDrawn()) DrawImage(*image, space, dl);
+            } else if (auto* text = dynamic_cast<const engine::Text*>(component.get())) {
+                if (text->IsDrawn()) DrawText(*text, space, dl);
+            } else if (auto* slider = dynamic_cast<const engine::Slider*>(component.get())) {
+                if (slider->isActiveAndEnabled() && !slider->fillRect && !slider->handleRect)
+                    DrawDefaultSlider(*slider, space, dl);
+            }
+        }
+    }
+}
+
+void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDrawList& dl) {
+    const engine::Rect r = image.GetDrawRect();
+    if (r.width <= 0.0f || r.height <= 0.0f) return;
+    glm::vec4 color = image.DrawColor();
+    color.a *= space.alpha;
+    if (color.a <= 0.003f) return;
+
+    // The control this image shows, if any: its state gives the chunky-button look.
+    const engine::Selectable* control = nullptr;
+    for (const engine::Selectable* s : image.gameObject().GetComponents<engine::Selectable>())
+        if (s->targetGraphic.get() == &image || !s->targetGraphic) control = s;
+    const bool disabled = control && control->currentSelectionState() == engine::SelectionState::Disabled;
+    const bool pressed = control && control->currentSelectionState() == engine::SelectionState::Pressed;
+    if (disabled) {
+        const float l = Luminance(color);
+        color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(l), 0.65f), color.a);
+    }
+
+    ImVec2 p[4];
+    const glm::vec2 corners[4] = {{r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}, {r.xMin(), r.yMin()}};
+    for (int i = 0; i < 4; ++i)
+        if (!space.Map(corners[i], p[i])) return;
+
+    if (space.world) {
+        dl.AddQuadFilled(p[0], p[1], p[2], p[3], ToImColor(color));
+        return;
+    }
+    const ImVec2 a(std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y));
+    const ImVec2 b(std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y));
+    const std::string& sprite = image.sprite;
+    if (IsShapeSprite(sprite)) {
+        DrawShape(dl, sprite, a, b, color);
+        return;
+    }
+    const float shortSide = std::min(b.x - a.x, b.y - a.y);
+    float rounding = 0.0f;
+    if (sprite == "Pill") rounding = shortSide * 0.5f;
+    else if (sprite == "Rounded" || sprite == "Panel" || (sprite.empty() && control)) rounding = std::min(shortSide * 0.3f, 26.0f * space.scale);
+    else if (!sprite.empty()) {
+        if (warnedSprites_.insert(sprite).second)
+            engine::Log::Warning("UI: no sprite named '" + sprite + "'; drawing a rounded box");
+        rounding = std::min(shortSide * 0.3f, 26.0f);
+    }
+    if (sprite == "Panel") {
+        const float drop = std::max(3.0f, shortSide * 0.025f);
+        dl.AddRectFilled(ImVec2(a.x, a.y + drop), ImVec2(b.x, b.y + drop),
+                         ToImColor(glm::vec4(0.1f, 0.08f, 0.12f, 0.22f * color.a)), rounding);
+    }
+    if (control && rounding > 0.0f) {
+        // A darker lip under the face; a press pushes the face down onto it.
+        const float lip = std::max(2.0f, shortSide * 0.08f);
+        const glm::vec4 dark(glm::vec3(color) * 0.72f, color.a);
+        dl.AddRectFilled(ImVec2(a.x, a.y + lip), ImVec2(b.x, b.y + lip), ToImColor(dark), rounding);
+        const float push = pressed ? lip * 0.7f : 0.0f;
+        dl.AddRectFilled(ImVec2(a.x, a.y + push), ImVec2(b.x, b.y + push), ToImColor(color), rounding);
+        // A soft highlight across the top half.
+        const glm::vec4 shine(1.0f, 1.0f, 1.0f, 0.16f * color.a);
+        dl.AddRectFilled(ImVec2(a.x + rounding * 0.35f, a.y + push + lip * 0.5f),
+                         ImVec2(b.x - rounding * 0.35f, a.y + push + (b.y - a.y) * 0.45f), ToImColor(shine),
+                         rounding * 0.7f);
+        return;
+    }
+    dl.AddRectFilled(a, b, ToImColor(color), rounding);
+}
+
+void UiRenderer::DrawText(const engine::Text& text, const Space& space, ImDrawList& dl) {
+    const std::vector<engine::CharacterQuad> quads = text.GetCharacterQuads();
+    if (quads.empty()) return;
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    (void)white;
+    for (const engine::CharacterQuad& q : quads) {
+        glm::vec4 top = q.color, bottom = q.bottomColor;
+        top.a *= space.alpha;
+        bottom.a *= space.alpha;
+        if (top.a <= 0.003f && bottom.a <= 0.003f) continue;
+        const float pixelSize = q.fontSize * space.PixelsPerUnit(q.penPosition);
+        if (pixelSize < 1.0f) continue;
+        ImFont* font = FontFor(pixelSize, q.bold);
+        const ImWchar c = q.codepoint <= 0xFFFF ? static_cast<ImWchar>(q.codepoint) : static_cast<ImWchar>(0xFFFD);
+        const ImFontGlyph* g = font->FindGlyph(c);
+        if (!g || !g->Visible) continue;
+        // The bake's glyph box, scaled to this character's size, on the engine's pen point.
+        const float k = q.fontSize / font->FontSize;
+        const float x0 = q.penPosition.x + g->X0 * k, x1 = q.penPosition.x + g->X1 * k;
+        const float yTop = q.penPosition.y + (font->Ascent - g->Y0) * k;
+        const float yBottom = q.penPosition.y + (font->Ascent - g->Y1) * k;
+        ImVec2 p[4];
+        const glm::vec2 corners[4] = {{x0, yTop}, {x1, yTop}, {x1, yBottom}, {x0, yBottom}};
+        bool ok = true;
+        for (int i = 0; i < 4; ++i) ok = ok && space.Map(corners[i], p[i]);
+        if (!ok) continue;
+        const ImVec2 uv[4] = {ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V0), ImVec2(g->U1, g->V1), ImVec2(g->U0, g->V1)};
+        auto emit = [&](ImVec2 offset, ImU32 colTop, ImU32 colBottom) {
+            dl.PrimReserve(6, 4);
+            const ImDrawIdx base = static_cast<ImDrawIdx>(dl._VtxCurrentIdx);
+            for (int i = 0; i < 4; ++i)
+                dl.PrimWriteVtx(ImVec2(p[i].x + offset.x, p[i].y + offset.y), uv[i], i < 2 ? colTop : colBottom);
+            dl.PrimWriteIdx(base);
+            dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 1));
+            dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
+            dl.PrimWriteIdx(base);
+            dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 2));
+            dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 3));
+        };
+        // Light text gets a soft drop shadow so it reads on the sky and on bright panels.
+        if (!space.world && Luminance(top) > 0.6f && pixelSize >= 14.0f) {
+            const float drop = std::max(1.0f, pixelSize * 0.06f);
+            const ImU32 shadow = ToImColor(glm::vec4(0.12f, 0.08f, 0.16f, 0.35f * top.a));
+            emit(ImVec2(0.0f, drop), shadow, shadow);
+        }
+        emit(ImVec2(0.0f, 0.0f), ToImColor(top), ToImColor(bottom));
+    }
+}
+
+void UiRenderer::DrawDefaultSlider(const engine::Slider& slider, const Space& space, ImDrawList& dl) {
+    if (space.world) return;
+    const engine::Rect r = slider.GetScreenRect();
+    ImVec2 a, b;
+    if (!space.Map({r.xMin(), r.yMax()}, a) || !space.Map({r.xMax(), r.yMin()}, b)) return;
+    const float alpha = engine::CanvasGroup::EffectiveAlpha(slider.gameObject()) * space.alpha;
+    const glm::vec4 tint = slider.CurrentColor();
+    const bool vertical = slider.direction == engine::SliderDirection::BottomToTop ||
+                          slider.direction == engine::SliderDirection::TopToBottom;
+    const bool reversed = slider.direction == engine::SliderDirection::RightToLeft ||
+                          slider.direction == engine::SliderDirection::BottomToTop;
+    const float t = std::clamp(slider.normalizedValue(), 0.0f, 1.0f);
+    const float thick = (vertical ? (b.x - a.x) : (b.y - a.y)) * 0.36f;
+    const ImVec2 c((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+    ImVec2 t0, t1, fillEnd;
+    if (!vertical) {
+        t0 = ImVec2(a.x, c.y - thick * 0.5f);
+        t1 = ImVec2(b.x, c.y + thick * 0.5f);
+        const float x = reversed ? b.x - (b.x - a.x) * t : a.x + (b.x - a.x) * t;
+        fillEnd = ImVec2(x, c.y);
+    } else {
+        t0 = ImVec2(c.x - thick * 0.5f, a.y);
+        t1 = ImVec2(c.x + thick * 0.5f, b.y);
+        const float y = reversed ? b.y - (b.y - a.y) * t : a.y + (b.y - a.y) * t;
+        fillEnd = ImVec2(c.x, y);
+    }
+    dl.AddRectFilled(t0, t1, ToImColor(glm::vec4(0.2f, 0.16f, 0.24f, 0.35f * alpha)), thick * 0.5f);
+    const glm::vec4 fill = glm::vec4(1.0f, 0.72f, 0.25f, alpha) * tint;
+    if (!vertical) {
+        const ImVec2 f0(reversed ? fillEnd.x : t0.x, t0.y), f1(reversed ? t1.x : fillEnd.x, t1.y);
+        dl.AddRectFilled(f0, f1, ToImColor(fill), thick * 0.5f);
+    } else {
+        const ImVec2 f0(t0.x, reversed ? fillEnd.y : t0.y), f1(t1.x, reversed ? t1.y : fillEnd.y);
+        dl.AddRectFilled(f0, f1, ToImColor(fill), thick * 0.5f);
+    }
+    dl.AddCircleFilled(fillEnd, thick * 1.1f, ToImColor(glm::vec4(1.0f, 1.0f, 1.0f, alpha) * tint), 24);
+    dl.AddCircle(fillEnd, thick * 1.1f, ToImColor(glm::vec4(0.2f, 0.16f, 0.24f, 0.5f * alpha)), 24, 2.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// document UI
+
+void UiRenderer::DrawDocuments(engine::World& /*world*/, ImDrawList& /*dl*/) {}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// UiRenderer: paints the canvas UI and the document UI with Dear ImGui draw lists.
+//
+// Sections of UiRenderer.cpp:
+//   fonts         DejaVu Sans and Sans Bold baked at a few pixel sizes; a text picks the nearest
+//                 larger bake and scales it
+//   spaces        canvas units to ImGui pixels: screen-space canvases flip y (the engine's origin is
+//                 bottom-left, ImGui's top-left); world-space canvases go through the main camera
+//   canvas UI     images (plain, rounded for buttons, named shapes), texts glyph by glyph from
+//                 Text::GetCharacterQuads, default sliders, the "showControls" pop-in
+//   document UI   containers, labels, buttons, toggles, sliders and dropdowns from the layout the
+//                 engine computed (see DrawDocuments)
+//
+// Everything goes to the background draw list, so no ImGui window ever covers the game. The
+// renderer never reads input: clicks are the engine's business.
+//
+// Image sprite names it knows: "" (plain rectangle; rounded when the object holds a Button),
+// "Rounded", "Pill", "Circle", "Panel" (rounded with a soft shadow), "Star", "Coin", "Heart",
+// "Clock", "Snowflake", "Bulb", "Lock", "Check". Others draw as "Rounded" with one warning.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+#include "platform/sdl/AnimationBook.h"
+
+struct ImFont;
+struct ImDrawList;
+
+namespace engine {
+class Canvas;
+class GameObject;
+class Image;
+class Text;
+class Slider;
+}  // namespace engine
+
+namespace platform {
+
+class UiRenderer {
+public:
+    // Bakes the fonts into ImGui's atlas; call after ImGui::CreateContext, before the first frame.
+    bool LoadFonts();
+    // Draws every canvas (world-space first, then screen-space by sorting order) and every document.
+    void Draw(engine::World& world, const AnimationBook& animations, int width, int height);
+
+private:
+    struct Space;
+    void DrawCanvas(const engine::Canvas& canvas, const AnimationBook& animations, ImDrawList& dl);
+    void DrawImage(const engine::Image& image, const Space& space, ImDrawList& dl);
+    void DrawText(const engine::Text& text, const Space& space, ImDrawList& dl);
+    void DrawDefaultSlider(const engine::Slider& slider, const Space& space, ImDrawList& dl);
+    void DrawDocuments(engine::World& world, ImDrawList& dl);
+    ImFont* FontFor(float pixelSize, bool bold) const;
+
+    struct Bake {
+        float size;
+        ImFont* regular;
+        ImFont* bold;
+    };
+    std::vector<Bake> bakes_;
+    std::set<std::string> warnedSprites_;
+    int height_ = 0;
+    int width_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+// window_shot: opens the real game window on a scene, renders frames, writes a screenshot and a
+// description of where things are on it, so that a checker can find the board in the picture.
+//
+//   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
+//   window_shot --scene NAME --run --frames N [--stats]        (a timed run in the window)
+//
+// The description, one item per line, pixels with the origin top-left like the PNG:
+//   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "engine/Camera.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/Rendering.h"
+#include "engine/Resources.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "platform/assets/Sounds.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "tests/window/TestScene.h"
+#ifdef QL_WITH_GAME
+#include "game/scenes/Scenes.h"
+#endif
+
+namespace {
+
+void Describe(engine::World& world, const std::string& path) {
+    std::ofstream out(path);
+    const int w = world.screenWidth(), h = world.screenHeight();
+    out << "size " << w << " " << h << "\n";
+    const engine::Camera* camera = engine::Camera::main();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    std::set<std::tuple<float, float, float>> tints;
+    glm::vec4 tile(-1.0f);
+    world.ForEachObjectOfType<engine::MeshRenderer>([&](engine::MeshRenderer& r) {
+        const glm::vec4 c = r.CurrentMaterial().color;
+        if (r.mesh == "Cell" && camera) {
+            tile = c;
+            const glm::mat4 m = r.transform().localToWorldMatrix();
+            for (float dx : {-0.5f, 0.5f})
+                for (float dz : {-0.5f, 0.5f}) {
+                    const glm::vec3 p = camera->WorldToScreenPoint(glm::vec3(m * glm::vec4(dx, 0.05f, dz, 1.0f)));
+                    lo = glm::min(lo, glm::vec2(p.x, static_cast<float>(h) - p.y));
+                    hi = glm::max(hi, glm::vec2(p.x, static_cast<float>(h) - p.y));
+                }
+        }
+        const bool plain = (c.r < 0.01f && c.g < 0.01f && c.b < 0.01f) || (c.r > 0.99f && c.g > 0.99f && c.b > 0.99f);
+        if (r.mesh.rfind("Dinosaur/", 0) == 0 && !plain) tints.insert({c.r, c.g, c.b});
+    });
+    if (hi.x > lo.x) out << "board " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
+    if (tile.r >= 0.0f) out << "tile " << tile.r << " " << tile.g << " " << tile.b << "\n";
+    for (const auto& [r, g, b] : tints) out << "tint " << r << " " << g << " " << b << "\n";
+    world.ForEachObjectOfType<engine::Text>([&](engine::Text& t) {
+        if (!t.IsDrawn() || !t.canvas() || !t.canvas()->IsScreenSpace() || t.DrawColor().a < 0.5f) return;
+        const auto quads = t.GetCharacterQuads();
+        if (quads.empty()) return;
+        glm::vec2 a(1e9f), b(-1e9f);
+        for (const auto& q : quads) {
+            a = glm::min(a, glm::vec2(q.rect.xMin(), static_cast<float>(h) - q.rect.yMax()));
+            b = glm::max(b, glm::vec2(q.rect.xMax(), static_cast<float>(h) - q.rect.yMin()));
+        }
+        out << "text " << a.x << " " << a.y << " " << b.x << " " << b.y << "\n";
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string scene = window_tests::kTestBoardScene, screenshot, describe;
+    int frames = 10;
+    bool run = false;
+    platform::WindowOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--scene") scene = next();
+        else if (a == "--screenshot") screenshot = next();
+        else if (a == "--describe") describe = next();
+        else if (a == "--frames") frames = std::atoi(next().c_str());
+        else if (a == "--run") run = true;
+        else if (a == "--stats") options.showStats = true;
+        else if (a == "--verbose") engine::Log::SetStderrVerbose(true);
+        else if (a == "--windowed") {
+            if (!platform::ParseWindowSize(next(), options.width, options.height)) {
+                std::fprintf(stderr, "window_shot: --windowed wants WxH\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "window_shot: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+
+    // A data folder of our own, so a test never touches the player's saves.
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "quarryleap-window-test";
+    engine::Files::SetDataFolder(data.string());
+    engine::Resources::SetContentRoot(QL_SOURCE_CONTENT_DIR);
+    assets::RegisterClips();
+
+    engine::World world;
+    world.MakeCurrent();
+    window_tests::RegisterTestBoard(world);
+#ifdef QL_WITH_GAME
+    game::RegisterScenes(world);
+#endif
+    if (!world.HasScene(scene)) {
+        std::fprintf(stderr, "window_shot: no scene named '%s'\n", scene.c_str());
+        return 2;
+    }
+    world.LoadSceneNow(scene);
+    if (run) {
+        options.frames = frames;
+        return platform::RunWindowed(world, options);
+    }
+    if (screenshot.empty()) {
+        std::fprintf(stderr, "window_shot: give --screenshot FILE or --run\n");
+        return 2;
+    }
+    if (!platform::Screenshot(world, options, screenshot, frames)) return 1;
+    if (!describe.empty()) Describe(world, describe);
+    return 0;
+}

@@ -1,18 +1,27 @@
-// quarryleap: the game. Picks a backend, builds the start scene and runs the frame loop.
+// quarryleap: the game. Picks a backend, builds the first scene and runs the frame loop.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 
+#include "app/ScriptRunner.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "engine/Settings.h"
 #include "engine/World.h"
+#include "game/core/GameManager.h"
 #include "game/scenes/Scenes.h"
+#include "platform/assets/Sounds.h"
 #include "platform/headless/HeadlessPlatform.h"
+#if QL_HAVE_WINDOW
+#include "platform/sdl/SdlPlatform.h"
+#endif
 
 namespace {
 
@@ -32,17 +41,44 @@ struct Options {
     bool verbose = false;
 };
 
-// The folder that holds Assets/: the option, else the source tree the game was built from,
-// else the installed share folder.
+// The folder that holds Assets/: the option, else the source tree the game was built from, else
+// the installed share folder.
 std::string FindContentRoot(const std::string& option) {
     if (!option.empty()) return option;
     namespace fs = std::filesystem;
     for (const fs::path& candidate : {fs::path(QL_SOURCE_CONTENT_DIR), fs::path("/usr/local/share/quarryleap"),
-                                     fs::path("/usr/share/quarryleap")}) {
+                                      fs::path("/usr/share/quarryleap")}) {
         std::error_code ec;
         if (fs::is_directory(candidate / "Assets", ec)) return candidate.string();
     }
     return QL_SOURCE_CONTENT_DIR;
+}
+
+void OpenLogFile() {
+    const std::string folder = engine::Files::DataFolder();
+    if (!engine::Files::CreateDirectories(folder)) return;
+    auto sink = std::make_shared<engine::FileSink>(engine::Files::Combine(folder, "quarryleap.log"));
+    if (sink->IsOpen()) engine::Log::AddSink(sink);
+}
+
+int RunScript(engine::World& world, const std::string& path) {
+    std::ifstream file(path);
+    if (!file) {
+        std::cerr << "quarryleap: cannot read the script " << path << "\n";
+        return 2;
+    }
+    app::ScriptError error;
+    auto commands = app::ParseScript(file, error);
+    if (!commands) {
+        std::cerr << path << ":" << error.line << ": " << error.message << "\n";
+        return 2;
+    }
+    platform::HeadlessPlatform headless(world);
+    app::ScriptRunner runner(world, headless, std::cout);
+    if (!runner.OpenLevel()) return 1;
+    const std::string result = runner.Run(*commands);
+    std::cout << "result: " << result << std::endl;
+    return 0;
 }
 
 }  // namespace
@@ -51,38 +87,61 @@ int main(int argc, char** argv) {
     CLI::App app{"Quarry Leap: tap the dinosaurs out of the quarry and into the portal, one colour at a time."};
     Options o;
     app.add_option("--content", o.content, "Folder that holds Assets/ (levels and other resources)");
-    app.add_option("--data", o.data, "Folder for saves, settings and the log");
-    app.add_option("--level", o.level, "Start at this level number (sets the saved current level)")->check(CLI::Range(1, 1000000));
-    app.add_option("--scene", o.scene, "Scene to open first (MainMenu, Gameplay, LevelEditor)");
-    app.add_option("--seed", o.seed, "Seed of the random generator");
-    app.add_option("--windowed", o.windowed, "Window size, as WxH");
-    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_option("--data", o.data, "Folder for settings, saved progress and the log");
+    app.add_option("--level", o.level, "Play this level number (it becomes the current level)")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--scene", o.scene, "Scene to open first (MainMenu, Gameplay)");
+    app.add_option("--seed", o.seed, "Seed of the random generator, for repeatable runs")
+        ->check(CLI::Range(0LL, 4294967295LL));
+    app.add_option("--windowed", o.windowed, "Window size, as WxH (default 540x960)");
+    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
     app.add_flag("--headless", o.headless, "Run without a window");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play the level");
-    app.add_option("--screenshot", o.screenshot, "Render --frames frames and write the last one to this PNG");
+    app.add_option("--screenshot", o.screenshot, "Render --frames frames in a window and write the last one to this PNG");
     app.add_option("--frames", o.frames, "Number of frames to run")->check(CLI::NonNegativeNumber);
-    app.add_option("--script", o.script, "Play a script of taps and waits (headless)");
+    app.add_option("--script", o.script, "Play a script of taps and waits, headless");
     app.add_flag("--verbose", o.verbose, "Also print info lines of the log");
     CLI11_PARSE(app, argc, argv);
 
     engine::Log::SetStderrVerbose(o.verbose);
     if (!o.data.empty()) engine::Files::SetDataFolder(o.data);
+    OpenLogFile();
     engine::Resources::SetContentRoot(FindContentRoot(o.content));
     // Without --seed every run draws differently; with it, runs repeat exactly.
     engine::Random::InitState(o.seed >= 0 ? static_cast<uint32_t>(o.seed)
                                           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (o.level > 0) engine::Settings::SetInt(game::GameManager::LEVEL_KEY, o.level);
+    assets::RegisterClips();
 
     engine::World world;
     game::RegisterScenes(world);
+
+    if (!o.script.empty()) return RunScript(world, o.script);
+
     const std::string startScene = o.scene.empty() ? game::kStartScene : o.scene;
     if (!world.HasScene(startScene)) {
         std::fprintf(stderr, "quarryleap: no scene named '%s'\n", startScene.c_str());
         return 2;
     }
 
+#if QL_HAVE_WINDOW
     if (!o.headless) {
-        std::printf("quarryleap: the game window is not built yet; running headless. Use --headless --frames N.\n");
+        platform::WindowOptions window;
+        window.fullscreen = o.fullscreen;
+        window.frames = o.frames;
+        if (!o.windowed.empty() && !platform::ParseWindowSize(o.windowed, window.width, window.height)) {
+            std::fprintf(stderr, "quarryleap: --windowed wants WxH, for example 540x960\n");
+            return 2;
+        }
+        world.LoadSceneNow(startScene);
+        if (!o.screenshot.empty())
+            return platform::Screenshot(world, window, o.screenshot, o.frames < 0 ? 60 : o.frames) ? 0 : 1;
+        return platform::RunWindowed(world, window);
     }
+#else
+    if (!o.headless) std::printf("quarryleap: this build has no window; running headless.\n");
+#endif
+
     world.LoadSceneNow(startScene);
     platform::HeadlessPlatform headless(world);
     headless.RunFrames(o.frames < 0 ? 60 : o.frames);

@@ -11,6 +11,12 @@
 //    step where the inner one ends.
 //  - A task ends with its component's object (destroyed or deactivated), or by StopTask/StopAllTasks.
 //    Stopping a task from inside itself takes effect at its next wait.
+//
+// Compiler note: the compiler this game builds with (GCC 12) destroys a lambda twice when the lambda
+// is written inside a co_await expression and captures something with a destructor (a Ref, a
+// string). Name the lambda first:
+//     const auto ready = [ref] { return !ref || ref->done; };
+//     co_await Until(ready);
 #pragma once
 
 #include <coroutine>

@@ -82,7 +82,8 @@ void SoundController::PlaySound(const std::string& soundName, bool isUI) {
 }
 
 engine::Task SoundController::ReleaseWhenFinished(engine::Ref<engine::AudioSource> audioSource) {
-    co_await engine::Until([audioSource] { return !audioSource || !audioSource->isPlaying(); });
+    const auto finished = [audioSource] { return !audioSource || !audioSource->isPlaying(); };
+    co_await engine::Until(finished);
     if (audioSource) ReleaseAudioSource(audioSource.get());
 }
 

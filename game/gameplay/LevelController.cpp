@@ -11,6 +11,7 @@
 #include "game/gameplay/bench/Bench.h"
 #include "game/gameplay/grid/GridController.h"
 #include "game/gameplay/grid/objects/Dinosaur.h"
+#include "game/gameplay/grid/objects/Tunnel.h"
 #include "game/gameplay/portals/Portal.h"
 #include "game/gameplay/portals/PortalController.h"
 #include "game/ui/UIController.h"
@@ -124,6 +125,16 @@ void LevelController::LevelFailed() {
 void LevelController::ProceedWithGameOver() {
     gameState = GameState::Failed;
     if (uiController) uiController->LevelFailed();
+}
+
+bool LevelController::IsIdle() const {
+    if (activeBoardings > 0) return false;
+    if (portalController && portalController->IsStageChangePending()) return false;
+    for (const Dinosaur* d : world().FindObjectsOfType<Dinosaur>())
+        if (d->IsMoving()) return false;
+    for (const Tunnel* t : world().FindObjectsOfType<Tunnel>())
+        if (t->IsSpawning()) return false;
+    return true;
 }
 
 void LevelController::OnPortalReady() {

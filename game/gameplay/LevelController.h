@@ -77,6 +77,10 @@ public:
     void DinosaurArrivedToBench(Dinosaur* dinosaur, BenchSlot* slot);
     void TryBoardBenchDinosaurs();
 
+    // Nothing is under way: no dinosaur moves or boards, no tunnel releases, no stage change waits.
+    // A careful player waits for this before the next tap.
+    bool IsIdle() const;
+
     // Boardings under way (run by this controller or by dinosaurs).
     int ActiveBoardings() const { return activeBoardings; }
     int activeBoardings = 0;

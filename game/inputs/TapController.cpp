@@ -4,6 +4,7 @@
 #include "engine/Input.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
+#include "engine/ui/EventSystem.h"
 
 namespace game {
 
@@ -57,6 +58,9 @@ bool TapController::HitsThisObject(glm::vec2 screenPosition) const {
 
 void TapController::HandleTouchStart(glm::vec2 screenPosition) {
     if (IsPointerOverAnyUI()) return;
+    // A press on the HUD (the tap-to-start overlay, a bar, a popup) belongs to the HUD: it must not
+    // also send off the dinosaur drawn underneath.
+    if (engine::EventSystem::IsPointerOverCanvasUI(screenPosition)) return;
     if (!HitsThisObject(screenPosition)) return;
     touchStartTime = engine::Time::time();
     isTouching = true;

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "engine/Physics.h"
+#include "game/core/GameManager.h"
+#include "game/core/SoundController.h"
 #include "game/data/ColorUtility.h"
 #include "game/gameplay/LevelController.h"
+#include "game/gameplay/bench/Bench.h"
+#include "game/gameplay/portals/PortalController.h"
 #include "game/gameplay/grid/GridController.h"
 #include "game/inputs/TapController.h"
 
@@ -28,6 +32,12 @@ void Dinosaur::Awake() {
 void Dinosaur::OnDestroy() {
     if (tapController) tapController->OnTapped.Remove(this, &Dinosaur::HandleTap);
     if (controller) controller->OnGridUpdated.Remove(this, &Dinosaur::UpdateVisuals);
+    if (portalController) portalController->OnPortalColorChanged.Remove(this, &Dinosaur::OnPortalColorChanged);
+}
+
+engine::Event<Dinosaur*, Dinosaur::TapOutcome>& Dinosaur::OnTapHandled() {
+    static engine::Event<Dinosaur*, TapOutcome> event;
+    return event;
 }
 
 void Dinosaur::Initialize(const DinosaurData& data, GridController* ctrl) {
@@ -37,7 +47,7 @@ void Dinosaur::Initialize(const DinosaurData& data, GridController* ctrl) {
     isHidden = data.isHidden;
     gridPosition = {data.x, data.y};
     SetInitialColor();
-    // Hints follow the portal's colour changes; they come with the portal sequence.
+    SetupHintsSystem();
     if (ctrl && ctrl->IsEditorVariant())
         if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
 }
@@ -91,10 +101,136 @@ void Dinosaur::SpawnPopParticle(glm::vec3 position) {
     if (popParticle) world().Instantiate(popParticle, position, glm::quat(1, 0, 0, 0), nullptr);
 }
 
+game::LevelController* Dinosaur::Level() const { return controller ? controller->LevelController() : nullptr; }
+
 void Dinosaur::HandleTap() {
-    game::LevelController* level = controller ? controller->LevelController() : nullptr;
-    if (!level || level->CurrentState() != GameState::Playing) return;
-    // Walking off to the portal or a bench slot is decided here; it arrives with the play loop.
+    game::LevelController* level = Level();
+    if (!level || level->CurrentState() != GameState::Playing) {
+        OnTapHandled().Invoke(this, TapOutcome::Ignored);
+        return;
+    }
+    bool ok = false;
+    if (isBoarding)
+        ok = false;  // already on its way into the portal: it can't leave the board twice
+    else if (assignedBenchSlot && assignedBenchSlot->IsFull())
+        ok = TryBoardFromBench();
+    else
+        ok = TryActivate();
+    if (ok) {
+        if (SoundController* sound = Game::Sound()) sound->PlaySound("pop", false);
+    } else {
+        if (animator) animator->SetTrigger("LookAround");
+        if (SoundController* sound = Game::Sound()) sound->PlaySound("error", false);
+    }
+    // The dinosaur may have started its walk: observers still see it this frame.
+    OnTapHandled().Invoke(this, ok ? TapOutcome::Moved : TapOutcome::Refused);
+}
+
+bool Dinosaur::CanActivate() const {
+    const game::LevelController* level = Level();
+    return !isActivated && level && level->CurrentState() == GameState::Playing;
+}
+
+bool Dinosaur::TryActivate() {
+    if (!CanActivate()) return false;
+    auto path = controller->GetPathToFirstRow(gridPosition);
+    if (!path || path->empty()) return false;
+    game::LevelController* level = Level();
+    FinalAction action;
+    if (level->TryAssignToPortal(this)) {
+        isActivated = true;
+        isBoarding = true;
+        level->NoteSentToPortal();
+        if (isShowingHint) HideHint();
+        action = FinalAction::GoToPortal;
+    } else {
+        Bench* bench = level->GetBench();
+        BenchSlot* slot = bench ? bench->AssignDinosaurToSlot(this) : nullptr;
+        if (!slot) return false;
+        assignedBenchSlot = slot;
+        isActivated = true;
+        if (isShowingHint) HideHint();
+        action = FinalAction::GoToBench;
+    }
+    controller->MoveOutDinosaur(gridPosition);
+    StartTask(FollowPathAndExecute(std::move(*path), action));
+    return true;
+}
+
+bool Dinosaur::TryBoardFromBench() {
+    game::LevelController* level = Level();
+    if (!level || !assignedBenchSlot || !assignedBenchSlot->IsFull() || !level->TryAssignToPortal(this)) return false;
+    assignedBenchSlot->ClearSlot();
+    assignedBenchSlot.reset();
+    isBoarding = true;
+    level->NoteSentToPortal();
+    StartTask(level->BoardDinosaurToPortal(this));
+    return true;
+}
+
+engine::Task Dinosaur::FollowPathAndExecute(std::vector<Vector2Int> path, FinalAction finalAction) {
+    const engine::Ref<Dinosaur> self = this;
+    isMoving = true;
+    for (size_t i = 1; i < path.size(); ++i) {
+        gridPosition = path[i];
+        co_await AnimateMovement(controller->GetWorldPosition(path[i]), animDuration, false);
+        if (!self) co_return;
+    }
+    if (finalAction == FinalAction::GoToBench && controller) controller->OnDinosaurReachedBench.Invoke(this);
+    if (finalAction == FinalAction::GoToPortal)
+        co_await GoToPortal();
+    else
+        co_await GoToBench();
+    if (!self) co_return;
+    // A newcomer the portal took at once is already running to it: leave its movement alone.
+    if (!isBoarding) isMoving = false;
+}
+
+engine::Task Dinosaur::GoToPortal() {
+    game::LevelController* level = Level();
+    if (!level) return engine::Task();
+    return level->BoardDinosaurToPortal(this);
+}
+
+engine::Task Dinosaur::GoToBench() {
+    const engine::Ref<Dinosaur> self = this;
+    const engine::Ref<BenchSlot> slot = assignedBenchSlot;
+    if (slot) co_await MoveTo(&slot->gameObject(), 1.0f);
+    if (!self) co_return;
+    if (slot) slot->DinosaurArrived(this);
+    isActivated = false;
+    if (game::LevelController* level = Level()) level->DinosaurArrivedToBench(this, slot.get());
+}
+
+void Dinosaur::SetupHintsSystem() {
+    if (portalController) portalController->OnPortalColorChanged.Remove(this, &Dinosaur::OnPortalColorChanged);
+    PortalController* portal = nullptr;
+    if (game::LevelController* level = Level()) portal = level->GetPortalController();
+    if (!portal) portal = world().FindFirstObjectOfType<PortalController>();
+    portalController = portal;
+    if (!portal) return;
+    portal->OnPortalColorChanged.Add(this, &Dinosaur::OnPortalColorChanged);
+}
+
+void Dinosaur::OnPortalColorChanged(DinosaurColor) {
+    if (isShowingHint) HideHint();
+}
+
+void Dinosaur::ShowHint() {
+    if (!animator || isShowingHint) return;
+    isShowingHint = true;
+    animator->SetTrigger("ShowHint");
+    animator->SetTrigger("LookAround");
+}
+
+void Dinosaur::HideHint() {
+    if (!animator || !isShowingHint) return;
+    isShowingHint = false;
+    animator->SetTrigger("HideHint");
+}
+
+void Dinosaur::OnDinosaurActivated() {
+    if (isShowingHint) HideHint();
 }
 
 void Dinosaur::MoveToCell(Vector2Int newPosition) {

@@ -20,6 +20,8 @@
 // level play (taps, walks) and the editor (GetDinosaurData).
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/Rendering.h"
@@ -32,10 +34,21 @@ namespace game {
 
 class GridController;
 class TapController;
+class BenchSlot;
+class LevelController;
+class PortalController;
 
 class Dinosaur : public GridObject {
 public:
     ENGINE_TYPE(Dinosaur)
+    ENGINE_METHODS(GridObject, engine::Method("ShowHint", &Dinosaur::ShowHint),
+                   engine::Method("HideHint", &Dinosaur::HideHint),
+                   engine::Method("OnDinosaurActivated", &Dinosaur::OnDinosaurActivated),
+                   engine::Method("ResetActivationState", &Dinosaur::ResetActivationState))
+
+    // What a tap on a dinosaur came to, for observers (scripted runs, bots).
+    enum class TapOutcome { Ignored, Moved, Refused };
+    static engine::Event<Dinosaur*, TapOutcome>& OnTapHandled();
 
     // ---- per-template settings
     engine::Ref<engine::MeshRenderer> skinnedMeshRenderer;  // the body; found among the children when unset
@@ -47,7 +60,10 @@ public:
 
     // ---- state the level play writes
     bool isActivated = false;  // sent off the board, not yet seated on the bench
-    bool isBoarding = false;   // on its way into the portal (set by the boarding)
+    bool isBoarding = false;   // sent to the portal: further taps are refused
+    engine::Ref<BenchSlot> assignedBenchSlot;
+    bool isShowingHint = false;
+    engine::Ref<PortalController> portalController;
 
     // ---- properties
     DinosaurColor Color() const { return dinosaurColor; }
@@ -68,8 +84,26 @@ public:
     // A jump to where `target` stands now: the lead-in, then one second of movement.
     engine::Task JumpTo(engine::GameObject* target);
 
+    // Taps and the ways off the board.
+    bool CanActivate() const;
+    bool TryActivate();
+    bool TryBoardFromBench();
+    void ResetActivationState() { isActivated = false; }
+
+    // Hints of the show-hints power-up.
+    void ShowHint();
+    void HideHint();
+    void OnDinosaurActivated();
+
 private:
+    enum class FinalAction { GoToPortal, GoToBench };
     void HandleTap();
+    void SetupHintsSystem();
+    void OnPortalColorChanged(DinosaurColor newPortalColor);
+    game::LevelController* Level() const;
+    engine::Task FollowPathAndExecute(std::vector<Vector2Int> path, FinalAction finalAction);
+    engine::Task GoToPortal();
+    engine::Task GoToBench();
     glm::vec4 GetColorFromType(DinosaurColor type) const;
     engine::MeshRenderer* Body();
     void SpawnPopParticle(glm::vec3 position);

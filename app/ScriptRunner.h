@@ -1,0 +1,69 @@
+// Scripted headless play: taps and waits read from a file, one game event printed per line.
+//
+// Script lines (blank lines and lines starting with '#' are skipped):
+//   start          tap the tap-to-start overlay
+//   tap X Y        press, one frame, release on the screen point of board cell (X, Y)
+//   tapbench I     the same on bench slot I
+//   wait S         let S seconds of game time pass
+//   waitidle       until no dinosaur moves and no stage change is pending
+//
+// Output lines, in the order things happen:
+//   tap (X, Y): moved | refused | ignored | nothing     tapbench I: ...     start: ok | nothing
+//   boarded COLOUR correct | boarded COLOUR wrong (stage COLOUR)
+//   capacity N/M       stage COLOUR       bench I: COLOUR
+//   won | failed | paused | playing      (the level's state changed)
+//   result: STATE      (last line: Won, Failed, Playing or Paused)
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace app {
+
+struct ScriptCommand {
+    enum class Kind { Start, Tap, TapBench, Wait, WaitIdle };
+    Kind kind = Kind::Start;
+    int x = 0;
+    int y = 0;
+    float seconds = 0.0f;
+    int line = 0;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Reads a whole script; the first line that does not parse is reported.
+std::optional<std::vector<ScriptCommand>> ParseScript(std::istream& in, ScriptError& error);
+
+class ScriptRunner {
+public:
+    ScriptRunner(engine::World& world, platform::HeadlessPlatform& platform, std::ostream& out);
+    ~ScriptRunner();
+
+    // Opens the gameplay scene through the main menu's start, as a player would. False (with a
+    // message on `out`) when the current level cannot be played.
+    bool OpenLevel();
+    // Runs the commands; returns the final state's name for the result line.
+    std::string Run(const std::vector<ScriptCommand>& commands);
+
+private:
+    void Hook();
+    void Step();
+    void TapAt(glm::vec2 screenPoint, const std::string& label);
+    void CheckState();
+
+    engine::World& world_;
+    platform::HeadlessPlatform& platform_;
+    std::ostream& out_;
+    struct Hooks;
+    Hooks* hooks_ = nullptr;
+};
+
+}  // namespace app

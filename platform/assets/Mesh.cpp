@@ -52,6 +52,7 @@ int Scaled(int count, int minimum) {
 
 MeshBuilder::DetailScope::DetailScope(float detail) : previous_(t_detail) { t_detail = detail; }
 MeshBuilder::DetailScope::~DetailScope() { t_detail = previous_; }
+bool MeshBuilder::FineDetail() { return t_detail >= 0.99f; }
 
 uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, const Paint& paint) {
     part_.vertices.push_back({p, glm::normalize(n), paint.color, paint.tint, paint.shade, paint.outline});

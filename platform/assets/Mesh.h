@@ -96,6 +96,9 @@ public:
     // Flat disc facing `normal`.
     void Disc(glm::vec3 center, glm::vec3 normal, float radius, const Paint& paint, int segments = 32);
 
+    // False under a light DetailScope: tiny pieces (claws, glints, nostrils) are left out then.
+    static bool FineDetail();
+
     // Applies a matrix to the vertices added since `firstVertex` (for tilted pieces).
     void TransformSince(size_t firstVertex, const glm::mat4& m);
     size_t VertexCount() const { return part_.vertices.size(); }

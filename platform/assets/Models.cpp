@@ -59,7 +59,8 @@ void AddLeg(Model& m, const char* name, PartRole role, glm::vec3 foot, float rad
     b.Ellipsoid(foot + glm::vec3(0.0f, 0.035f, 0.035f), {radius * 1.2f, 0.045f, radius * 1.45f}, Paint::Detail(0.8f),
                 12, 6);
     // Three little toe claws.
-    for (int t = -1; t <= 1; ++t)
+    if (MeshBuilder::FineDetail())
+        for (int t = -1; t <= 1; ++t)
         b.Ellipsoid(foot + glm::vec3(static_cast<float>(t) * radius * 0.6f, 0.02f, 0.035f + radius * 1.3f),
                     glm::vec3(0.018f), Paint::Own(kIvory), 6, 4);
 }
@@ -70,6 +71,7 @@ void AddEyes(MeshBuilder& b, glm::vec3 headCenter, float size) {
         b.Ellipsoid(eye, glm::vec3(0.062f, 0.068f, 0.05f) * size, Paint::Own(kWhite), 12, 8);
         b.Ellipsoid(eye + glm::vec3(side * 0.006f, 0.004f, 0.036f) * size, glm::vec3(0.036f, 0.042f, 0.024f) * size,
                     Paint::Own(kPupil), 10, 6);
+        if (!MeshBuilder::FineDetail()) continue;
         b.Ellipsoid(eye + glm::vec3(side * -0.012f, 0.022f, 0.056f) * size, glm::vec3(0.011f) * size,
                     Paint::Own(kWhite), 6, 4);
         b.Ellipsoid(headCenter + glm::vec3(side * 0.15f, -0.035f, 0.11f) * size, glm::vec3(0.04f, 0.025f, 0.02f) * size,
@@ -82,9 +84,10 @@ void AddHead(MeshBuilder& b, glm::vec3 c, float size) {
     b.Ellipsoid(c, glm::vec3(0.21f, 0.19f, 0.21f) * size, Paint::Tinted(1.0f), 16, 10);
     b.Ellipsoid(c + glm::vec3(0.0f, -0.06f, 0.15f) * size, glm::vec3(0.155f, 0.11f, 0.12f) * size,
                 Paint::Detail(1.22f), 14, 8);
-    for (float side : {1.0f, -1.0f})
-        b.Ellipsoid(c + glm::vec3(side * 0.05f, -0.02f, 0.265f) * size, glm::vec3(0.014f) * size, Paint::Own(kPupil),
-                    6, 4);
+    if (MeshBuilder::FineDetail())
+        for (float side : {1.0f, -1.0f})
+            b.Ellipsoid(c + glm::vec3(side * 0.05f, -0.02f, 0.265f) * size, glm::vec3(0.014f) * size,
+                        Paint::Own(kPupil), 6, 4);
     AddEyes(b, c, size);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/Camera.h"
@@ -17,101 +17,105 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // shaders
 
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 aColor;
-layout(location = 3) in vec2 aTintShade;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vColor;
-out vec2 vTintShade;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = normalize(uNormalMatrix * aNormal);
-    vColor = aColor;
-    vTintShade = aTintShade;
-    gl_Position = uViewProj * w;
-}
-)";
+// Vertex and instance inputs shared by the mesh shaders. An instance carries the world matrix of
+// the part it draws (pose included), its material colour, emission and glow, and (useTint, outline
+// width). No uniform arrays indexed per vertex: software GL pays dearly for those.
+#define QL_MESH_INPUTS                                    \
+    "layout(location = 0) in vec3 aPos;\n"                \
+    "layout(location = 1) in vec3 aNormal;\n"             \
+    "layout(location = 2) in vec3 aColor;\n"              \
+    "layout(location = 3) in vec2 aTintShade;\n"          \
+    "layout(location = 4) in float aOutline;\n"           \
+    "layout(location = 6) in vec4 iModel0;\n"             \
+    "layout(location = 7) in vec4 iModel1;\n"             \
+    "layout(location = 8) in vec4 iModel2;\n"             \
+    "layout(location = 9) in vec4 iModel3;\n"             \
+    "layout(location = 10) in vec4 iColor;\n"             \
+    "layout(location = 11) in vec4 iEmissionGlow;\n"      \
+    "layout(location = 12) in vec4 iExtra;\n"             \
+    "uniform mat4 uViewProj;\n"                           \
+    "mat4 ModelMatrix() { return mat4(iModel0, iModel1, iModel2, iModel3); }\n"
 
-const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vColor;
-in vec2 vTintShade;
-uniform vec4 uColor;
-uniform int uUseTint;
-uniform vec3 uEmission;
-uniform float uGlow;
+// Lit meshes: the light is worked out per vertex (soft, toy-like shading that needs no more on
+// these rounded low-poly models), so software rendering spends almost nothing per pixel.
+const char* kLitVertex = "#version 330 core\n" QL_MESH_INPUTS R"(
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
 uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
-out vec4 fragColor;
+out vec3 vColor;
+out vec3 vWorld;
 void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float tint = vTintShade.x;
-    vec3 tintColor = (uUseTint == 1 ? uColor.rgb : vColor) * vTintShade.y;
-    vec3 base = mix(vColor, tintColor, tint);
+    mat4 model = ModelMatrix();
+    vec4 w = model * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    gl_Position = uViewProj * w;
+    vec3 n = normalize(mat3(model) * aNormal);
+    float tint = aTintShade.x;
+    vec3 tintColor = (iExtra.x > 0.5 ? iColor.rgb : aColor) * aTintShade.y;
+    vec3 base = mix(aColor, tintColor, tint);
 
     // Soft, wrapped light: a friendly toy look rather than hard shading.
     float wrap = clamp(dot(n, -uLightDir) * 0.5 + 0.5, 0.0, 1.0);
     vec3 light = mix(uGround, uSky, n.y * 0.5 + 0.5) + uLightColor * (wrap * wrap);
     for (int i = 0; i < uPointCount; ++i) {
-        vec3 d = uPointPosRange[i].xyz - vWorld;
+        vec3 d = uPointPosRange[i].xyz - w.xyz;
         float dist = max(length(d), 1e-4);
         float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
         light += uPointColor[i] * att * att * (0.35 + 0.65 * max(dot(n, d / dist), 0.0));
     }
-    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 v = normalize(uCameraPos - w.xyz);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
     vec3 c = base * light + rim * 0.18 * (base + vec3(0.35));
 
     // Emission: the glow colour takes over the tinted surface, keeping a little of its shading.
-    float e = clamp(max(max(uEmission.r, uEmission.g), uEmission.b), 0.0, 1.0) * tint;
-    vec3 glowColor = uEmission / max(1.0, max(max(uEmission.r, uEmission.g), uEmission.b)) * vTintShade.y;
+    vec3 emission = iEmissionGlow.rgb;
+    float top = max(max(emission.r, emission.g), emission.b);
+    float e = clamp(top, 0.0, 1.0) * tint;
+    vec3 glowColor = emission / max(1.0, top) * aTintShade.y;
     float shading = clamp(dot(light, vec3(0.333)), 0.0, 1.4);
     c = mix(c, glowColor * (0.6 + 0.4 * shading), 0.8 * e) + glowColor * 0.18 * e;
-    c += uGlow * tint * vec3(0.45, 0.42, 0.3);
-    // Far ground melts into the sky, so the horizon is soft.
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPos - vWorld));
-    fragColor = vec4(mix(c, uFogColor, fog), 1.0);
+    c += iEmissionGlow.a * tint * vec3(0.45, 0.42, 0.3);
+    vColor = c;
 }
 )";
 
-const char* kOutlineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 4) in float aOutline;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform float uWidth;
+const char* kLitFragment = R"(#version 330 core
+in vec3 vColor;
+in vec3 vWorld;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+void main() {
+    // Far ground melts into the sky, so the horizon is soft.
+    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPos - vWorld));
+    fragColor = vec4(mix(vColor, uFogColor, fog), 1.0);
+}
+)";
+
+const char* kOutlineVertex = "#version 330 core\n" QL_MESH_INPUTS R"(
+uniform vec4 uOutlineColor;
+uniform vec4 uHintColor;
+flat out vec4 vColor;
 void main() {
     // Only the silhouette parts grow; eyes, claws and small plates keep to their surface.
-    vec3 p = aPos + aNormal * uWidth * aOutline;
-    gl_Position = uViewProj * uModel * vec4(p, 1.0);
+    vec3 p = aPos + aNormal * iExtra.y * aOutline;
+    gl_Position = uViewProj * (ModelMatrix() * vec4(p, 1.0));
+    vColor = mix(uOutlineColor, uHintColor, clamp(iEmissionGlow.a * 1.4, 0.0, 1.0));
 }
 )";
 
 const char* kOutlineFragment = R"(#version 330 core
-uniform vec4 uOutlineColor;
+flat in vec4 vColor;
 out vec4 fragColor;
-void main() { fragColor = uOutlineColor; }
+void main() { fragColor = vColor; }
 )";
 
-// Shadows and particles: quads built on the CPU each frame.
 const char* kQuadVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -153,7 +157,7 @@ out vec2 vPos;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
     vPos = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -173,6 +177,7 @@ void main() {
 )";
 
 constexpr int kVertexFloats = 12;
+constexpr int kInstanceFloats = 28;
 constexpr int kQuadFloats = 9;
 constexpr int kMaxParticlesPerEmitter = 400;
 
@@ -194,17 +199,25 @@ float Hash01(uint32_t x) {
     return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
 }
 
+void PointInstanceAttributes(size_t firstInstance) {
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    const size_t base = firstInstance * static_cast<size_t>(stride);
+    for (int i = 0; i < 7; ++i)
+        glVertexAttribPointer(static_cast<GLuint>(6 + i), 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + static_cast<size_t>(i) * 4 * sizeof(float)));
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (ibo_) glDeleteBuffers(1, &ibo_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (quadVbo_) glDeleteBuffers(1, &quadVbo_);
-    if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
-    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    const GLuint buffers[] = {vbo_, ibo_, instanceVbo_, quadVbo_};
+    for (GLuint b : buffers)
+        if (b) glDeleteBuffers(1, &b);
+    const GLuint arrays[] = {vao_, quadVao_, emptyVao_};
+    for (GLuint a : arrays)
+        if (a) glDeleteVertexArrays(1, &a);
 }
 
 bool SceneRenderer::Initialize() {
@@ -238,33 +251,49 @@ bool SceneRenderer::Initialize() {
 void SceneRenderer::UploadModels() {
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
-    for (const std::string& name : assets::ModelNames()) {
-        const assets::Model* model = assets::ModelLibrary::Find(name);
-        if (!model) continue;
+    auto pack = [&](const std::string& name, assets::Detail detail) {
         GpuModel gpu;
+        const assets::Model* model = assets::ModelLibrary::Find(name, detail);
+        if (!model) return gpu;
         gpu.creature = name.rfind("Dinosaur/", 0) == 0;
         gpu.boundsMin = model->boundsMin;
         gpu.boundsMax = model->boundsMax;
+        gpu.baseVertex = static_cast<GLint>(vertices.size() / kVertexFloats);
+        uint32_t offset = 0;
         for (const assets::MeshPart& part : model->parts) {
             GpuPart gp;
-            gp.baseVertex = static_cast<GLint>(vertices.size() / kVertexFloats);
-            gp.firstIndex = indices.size();
-            gp.indexCount = static_cast<GLsizei>(part.indices.size());
             gp.role = part.role;
             gp.pivot = part.pivot;
-            for (const assets::Vertex& v : part.vertices) {
+            gp.firstIndex = indices.size();
+            for (const assets::Vertex& v : part.vertices)
                 vertices.insert(vertices.end(), {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y,
                                                  v.normal.z, v.color.r, v.color.g, v.color.b, v.tint, v.shade, v.outline});
-                gp.tinted = gp.tinted || v.outline > 0.5f;
+            std::vector<uint32_t> outline;
+            for (size_t t = 0; t + 2 < part.indices.size(); t += 3) {
+                bool silhouette = false;
+                for (size_t k = 0; k < 3; ++k) {
+                    indices.push_back(offset + part.indices[t + k]);
+                    silhouette = silhouette || part.vertices[part.indices[t + k]].outline > 0.5f;
+                }
+                if (silhouette)
+                    for (size_t k = 0; k < 3; ++k) outline.push_back(offset + part.indices[t + k]);
             }
-            indices.insert(indices.end(), part.indices.begin(), part.indices.end());
+            gp.indexCount = static_cast<GLsizei>(indices.size() - gp.firstIndex);
+            gp.outlineFirstIndex = indices.size();
+            gp.outlineCount = static_cast<GLsizei>(outline.size());
+            indices.insert(indices.end(), outline.begin(), outline.end());
+            offset += static_cast<uint32_t>(part.vertices.size());
             gpu.parts.push_back(gp);
         }
-        models_.emplace(name, std::move(gpu));
-    }
+        return gpu;
+    };
+    for (const std::string& name : assets::ModelNames())
+        models_.emplace(name, GpuModelPair{pack(name, assets::Detail::Full), pack(name, assets::Detail::Light)});
+
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
+    glGenBuffers(1, &instanceVbo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
@@ -273,20 +302,25 @@ void SceneRenderer::UploadModels() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
     const GLsizei stride = kVertexFloats * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(11 * sizeof(float)));
+    const struct {
+        GLuint location;
+        GLint size;
+        size_t offset;
+    } layout[] = {{0, 3, 0}, {1, 3, 3}, {2, 3, 6}, {3, 2, 9}, {4, 1, 11}};
+    for (const auto& a : layout) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.offset * sizeof(float)));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint i = 6; i <= 12; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+    PointInstanceAttributes(0);
     glBindVertexArray(0);
 }
 
-const SceneRenderer::GpuModel& SceneRenderer::ModelFor(const std::string& name) {
+const SceneRenderer::GpuModelPair& SceneRenderer::ModelFor(const std::string& name) {
     auto it = models_.find(name);
     if (it != models_.end()) return it->second;
     if (warnedMeshes_.insert(name).second)
@@ -297,31 +331,87 @@ const SceneRenderer::GpuModel& SceneRenderer::ModelFor(const std::string& name) 
 // ---------------------------------------------------------------------------------------------
 // draw list
 
-void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations) {
+void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations, const glm::mat4& view,
+                           float pixelsAtUnitDepth) {
     items_.clear();
     world.ForEachObjectOfType<engine::MeshRenderer>([&](engine::MeshRenderer& renderer) {
         if (!renderer.enabled() || renderer.mesh.empty() || renderer.mesh == assets::kParticleMarker) return;
         const engine::Material& material = renderer.CurrentMaterial();
         DrawItem item;
-        item.model = &ModelFor(renderer.mesh);
+        const GpuModelPair& pair = ModelFor(renderer.mesh);
         item.world = renderer.transform().localToWorldMatrix();
+        // Far or small: the light model looks the same at that size and costs half.
+        const float depth = std::max((view * item.world[3]).z, 0.01f);
+        const float extent = glm::length(pair.full.boundsMax - pair.full.boundsMin) *
+                             std::max({glm::length(glm::vec3(item.world[0])), glm::length(glm::vec3(item.world[1])),
+                                       glm::length(glm::vec3(item.world[2]))});
+        item.model = extent * pixelsAtUnitDepth / depth < kLightDetailPixels ? &pair.light : &pair.full;
+        item.sortDepth = extent > 20.0f ? 1e30f : depth;  // the ground goes last
         item.color = material.color;
         item.emission = glm::vec3(material.GetColor("_EmissionColor", glm::vec4(0.0f)));
         item.outline = material.HasProperty("_OutlineWidth") ? material.GetFloat("_OutlineWidth") * kOutlineScale : -1.0f;
         item.animation = nullptr;
         item.glow = 0.0f;
-        if (const auto* animator = renderer.gameObject().GetComponentInParent<engine::Animator>()) {
-            item.animation = animations.Creature(animator);
-            if (item.animation) item.glow = item.animation->glow();
-        }
+        if (item.model->creature)
+            if (const auto* animator = renderer.gameObject().GetComponentInParent<engine::Animator>()) {
+                item.animation = animations.Creature(animator);
+                if (item.animation) item.glow = item.animation->glow();
+            }
         items_.push_back(item);
     });
+    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
     stats_.meshes = static_cast<int>(items_.size());
 }
 
-glm::mat4 SceneRenderer::PartMatrix(const DrawItem& item, const GpuPart& part) const {
-    if (!item.animation || !item.model->creature) return item.world;
-    return item.world * item.animation->PartMatrix(part.role, part.pivot);
+void SceneRenderer::BuildBatches(bool outlines, std::vector<Batch>& out) {
+    out.clear();
+    instances_.clear();
+    // Items by model, in the order their nearest one comes (items_ is sorted near to far), so the
+    // near batches go first and the ground last.
+    std::map<const GpuModel*, std::vector<const DrawItem*>> groups;
+    std::vector<const GpuModel*> order;
+    for (const DrawItem& item : items_) {
+        if (outlines && item.outline <= 0.0f && item.glow <= 0.0f) continue;
+        auto& g = groups[item.model];
+        if (g.empty()) order.push_back(item.model);
+        g.push_back(&item);
+    }
+    int next = 0;
+    for (const GpuModel* model : order) {
+        for (const GpuPart& part : model->parts) {
+            if ((outlines ? part.outlineCount : part.indexCount) == 0) continue;
+            const auto& g = groups[model];
+            for (const DrawItem* item : g) {
+                const glm::mat4 m = item->animation ? item->world * item->animation->PartMatrix(part.role, part.pivot)
+                                                    : item->world;
+                const float* f = &m[0][0];
+                instances_.insert(instances_.end(), f, f + 16);
+                instances_.insert(instances_.end(),
+                                  {item->color.r, item->color.g, item->color.b, item->color.a, item->emission.r,
+                                   item->emission.g, item->emission.b, item->glow,
+                                   IsPlainWhite(item->color) ? 0.0f : 1.0f,
+                                   std::max(item->outline, 0.0f) + item->glow * 0.03f, 0.0f, 0.0f});
+            }
+            out.push_back({model, &part, next, static_cast<int>(g.size())});
+            next += static_cast<int>(g.size());
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)), instances_.data(),
+                 GL_STREAM_DRAW);
+}
+
+void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool outlines) {
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (const Batch& b : batches) {
+        PointInstanceAttributes(static_cast<size_t>(b.firstInstance));
+        const size_t first = outlines ? b.part->outlineFirstIndex : b.part->firstIndex;
+        const GLsizei count = outlines ? b.part->outlineCount : b.part->indexCount;
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                                          reinterpret_cast<void*>(first * sizeof(uint32_t)), b.count, b.model->baseVertex);
+        ++stats_.drawCalls;
+    }
 }
 
 void SceneRenderer::SetupLights(engine::World& world, glm::vec3 cameraPosition) {
@@ -369,9 +459,13 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const engine::Camera* camera = engine::Camera::main();
-    DrawSky(camera ? camera->backgroundColor : glm::vec4(0.62f, 0.82f, 0.95f, 1.0f));
+    const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.62f, 0.82f, 0.95f, 1.0f);
+    fogColor_ = glm::mix(glm::vec3(background), glm::vec3(0.99f, 0.93f, 0.80f), 0.55f);
     UpdateParticles(world, dt);
-    if (!camera) return;
+    if (!camera) {
+        DrawSky(background);
+        return;
+    }
 
     const glm::mat4 view = camera->ViewMatrix();
     const glm::mat4 viewProjection = camera->ProjectionMatrix() * view;
@@ -379,7 +473,8 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     // Fog starts well behind whatever the camera looks at.
     const float focus = std::max(glm::length(cameraPosition), 4.0f);
     fogRange_ = glm::vec2(focus * 1.6f, focus * 4.0f);
-    Gather(world, animations);
+    Gather(world, animations, view,
+           static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera->fieldOfView) * 0.5f)));
     SetupLights(world, cameraPosition);
 
     glEnable(GL_DEPTH_TEST);
@@ -389,13 +484,11 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    static const std::string skip = getenv("QL_SKIP") ? getenv("QL_SKIP") : "";
-    lit_.Use();
-    lit_.Set("uCameraPos", cameraPosition);
-    if (skip.find('m') == std::string::npos) DrawOpaque(viewProjection);
-    if (skip.find('s') == std::string::npos) DrawShadows(viewProjection);
-    if (skip.find('o') == std::string::npos) DrawOutlines(viewProjection, view);
-    if (skip.find('p') == std::string::npos) DrawParticles(viewProjection, view);
+    DrawOpaque(viewProjection, cameraPosition);
+    DrawSky(background);  // after the meshes: only the pixels they left uncovered are shaded
+    DrawShadows(viewProjection);
+    DrawOutlines(viewProjection);
+    DrawParticles(viewProjection, view);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -409,17 +502,25 @@ void SceneRenderer::DrawSky(const glm::vec4& background) {
     const glm::vec3 bg(background);
     sky_.Use();
     sky_.Set("uTop", glm::mix(bg, glm::vec3(1.0f), 0.22f));
-    fogColor_ = glm::mix(bg, glm::vec3(0.99f, 0.93f, 0.80f), 0.55f);
     sky_.Set("uBottom", fogColor_);
-    glDisable(GL_DEPTH_TEST);
+    // At the far end of the depth range, behind everything already drawn; no depth written.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    if (cull) glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::DrawOpaque(const glm::mat4& viewProjection) {
+void SceneRenderer::DrawOpaque(const glm::mat4& viewProjection, glm::vec3 cameraPosition) {
+    lit_.Use();
     lit_.Set("uViewProj", viewProjection);
+    lit_.Set("uCameraPos", cameraPosition);
     lit_.Set("uLightDir", lightDirection_);
     lit_.Set("uLightColor", lightColor_);
     lit_.Set("uSky", kSky);
@@ -431,28 +532,8 @@ void SceneRenderer::DrawOpaque(const glm::mat4& viewProjection) {
         glUniform4fv(lit_.Uniform("uPointPosRange"), pointCount_, &pointPositionRange_[0].x);
         glUniform3fv(lit_.Uniform("uPointColor"), pointCount_, &pointColor_[0].x);
     }
-    const GLint uModel = lit_.Uniform("uModel");
-    const GLint uNormal = lit_.Uniform("uNormalMatrix");
-    const GLint uColor = lit_.Uniform("uColor");
-    const GLint uUseTint = lit_.Uniform("uUseTint");
-    const GLint uEmission = lit_.Uniform("uEmission");
-    const GLint uGlow = lit_.Uniform("uGlow");
-    glBindVertexArray(vao_);
-    for (const DrawItem& item : items_) {
-        glUniform4fv(uColor, 1, &item.color.x);
-        glUniform1i(uUseTint, IsPlainWhite(item.color) ? 0 : 1);
-        glUniform3fv(uEmission, 1, &item.emission.x);
-        glUniform1f(uGlow, item.glow);
-        for (const GpuPart& part : item.model->parts) {
-            const glm::mat4 m = PartMatrix(item, part);
-            const glm::mat3 n = glm::inverseTranspose(glm::mat3(m));
-            glUniformMatrix4fv(uModel, 1, GL_FALSE, &m[0][0]);
-            glUniformMatrix3fv(uNormal, 1, GL_FALSE, &n[0][0]);
-            glDrawElementsBaseVertex(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(part.firstIndex * sizeof(uint32_t)), part.baseVertex);
-            ++stats_.drawCalls;
-        }
-    }
+    BuildBatches(false, batches_);
+    DrawBatches(batches_, false);
 }
 
 void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
@@ -494,29 +575,15 @@ void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
     glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::DrawOutlines(const glm::mat4& viewProjection, const glm::mat4& /*view*/) {
+void SceneRenderer::DrawOutlines(const glm::mat4& viewProjection) {
+    BuildBatches(true, batches_);
+    if (batches_.empty()) return;
     outline_.Use();
     outline_.Set("uViewProj", viewProjection);
-    const GLint uModel = outline_.Uniform("uModel");
-    const GLint uWidth = outline_.Uniform("uWidth");
-    const GLint uColor = outline_.Uniform("uOutlineColor");
+    outline_.Set("uOutlineColor", kOutlineColor);
+    outline_.Set("uHintColor", kHintOutlineColor);
     glCullFace(GL_FRONT);  // the enlarged hull's back faces only: a rim around the silhouette
-    glBindVertexArray(vao_);
-    for (const DrawItem& item : items_) {
-        if (item.outline <= 0.0f && item.glow <= 0.0f) continue;
-        const float width = std::max(item.outline, 0.0f) + item.glow * 0.03f;
-        const glm::vec4 color = glm::mix(kOutlineColor, kHintOutlineColor, std::clamp(item.glow * 1.4f, 0.0f, 1.0f));
-        glUniform1f(uWidth, width);
-        glUniform4fv(uColor, 1, &color.x);
-        for (const GpuPart& part : item.model->parts) {
-            if (!part.tinted) continue;
-            const glm::mat4 m = PartMatrix(item, part);
-            glUniformMatrix4fv(uModel, 1, GL_FALSE, &m[0][0]);
-            glDrawElementsBaseVertex(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(part.firstIndex * sizeof(uint32_t)), part.baseVertex);
-            ++stats_.drawCalls;
-        }
-    }
+    DrawBatches(batches_, true);
     glCullFace(GL_BACK);
 }
 

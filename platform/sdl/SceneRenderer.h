@@ -2,18 +2,22 @@
 //
 // Sections of SceneRenderer.cpp:
 //   shaders       lit meshes, outline hulls, blob shadows, particles, sky
-//   models        the procedural models packed into one vertex and one index buffer
-//   draw list     MeshRenderers gathered per frame with their materials and animation
-//   passes        sky, opaque, shadows, outlines, particles
+//   models        the procedural models packed into one vertex and one index buffer, two levels
+//                 of detail each
+//   draw list     MeshRenderers gathered per frame with their materials and animation, then cut
+//                 into batches: one instanced draw per static model, one draw per animated one
+//   passes        opaque (near to far), sky, shadows, outlines, particles
 //
 // Rules it draws by:
 //  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
 //    right-handed maths, so on screen their front faces are clockwise (glFrontFace(GL_CW)).
 //  - Light: the scene's first directional Light (or a soft default from the upper left), plus up to
-//    eight point Lights, with a sky/ground ambient term.
-//  - Material: colour tints the model's tinted parts; "_EmissionColor" glows on them; a material
-//    with "_OutlineWidth" gets an enlarged back-face hull of that width × kOutlineScale model units.
-//  - A mesh name the models do not know draws the unit box, with one warning per name.
+//    eight point Lights, with a sky/ground ambient term, worked out per vertex.
+//  - Material: colour tints the model's tinted parts (plain white keeps the model's own colours);
+//    "_EmissionColor" glows on them; a material with "_OutlineWidth" gets an enlarged back-face hull
+//    of that width × kOutlineScale model units around its silhouette parts.
+//  - A mesh name the models do not know draws the unit box, with one warning per name; "Particle"
+//    draws nothing (the particle pass shows particle systems).
 #pragma once
 
 #include <memory>
@@ -35,8 +39,10 @@ namespace platform {
 class SceneRenderer {
 public:
     // Outline widths the dinosaurs use (0.0004 and 0.0007) become about 0.03 and 0.055 model units:
-    // one and a half to three pixels at a typical board size on a phone-sized window.
+    // one and a half to three pixels for a board that fills a phone-sized window.
     static constexpr float kOutlineScale = 80.0f;
+    // Objects smaller than this on screen are drawn with the light models.
+    static constexpr float kLightDetailPixels = 140.0f;
 
     SceneRenderer();
     ~SceneRenderer();
@@ -46,7 +52,7 @@ public:
     bool Initialize();  // needs a current GL 3.3 context; false (logged) when shaders fail
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt);
 
-    // Per-frame figures, for the debug overlay and the benchmarks.
+    // Per-frame figures, for the stats overlay and the benchmarks.
     struct Stats {
         int meshes = 0;
         int drawCalls = 0;
@@ -57,17 +63,21 @@ public:
 
 private:
     struct GpuPart {
-        GLint baseVertex = 0;
-        GLsizei indexCount = 0;
         size_t firstIndex = 0;
+        GLsizei indexCount = 0;
+        size_t outlineFirstIndex = 0;  // its silhouette triangles only
+        GLsizei outlineCount = 0;
         assets::PartRole role = assets::PartRole::Static;
         glm::vec3 pivot{0.0f};
-        bool tinted = false;
     };
     struct GpuModel {
+        GLint baseVertex = 0;
         std::vector<GpuPart> parts;
         bool creature = false;  // a dinosaur: blob shadow, animated parts
         glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    };
+    struct GpuModelPair {
+        GpuModel full, light;
     };
     struct DrawItem {
         const GpuModel* model;
@@ -77,6 +87,15 @@ private:
         float outline;  // model units; < 0: none
         float glow;
         const assets::CreatureAnimation* animation;
+        float sortDepth;  // near first, so hidden pixels fail the depth test before shading
+    };
+    // One instanced draw: one part of one model, for every item that shows that model; each
+    // instance carries the part's world matrix with the item's pose applied.
+    struct Batch {
+        const GpuModel* model;
+        const GpuPart* part;
+        int firstInstance;
+        int count;
     };
     struct Particle {
         glm::vec3 position, velocity;
@@ -92,29 +111,33 @@ private:
     };
 
     void UploadModels();
-    const GpuModel& ModelFor(const std::string& name);
-    void Gather(engine::World& world, const AnimationBook& animations);
+    const GpuModelPair& ModelFor(const std::string& name);
+    // pixelsAtUnitDepth: screen pixels that one scene unit covers at depth 1 (for picking detail).
+    void Gather(engine::World& world, const AnimationBook& animations, const glm::mat4& view, float pixelsAtUnitDepth);
+    void BuildBatches(bool outlines, std::vector<Batch>& out);
+    void DrawBatches(const std::vector<Batch>& batches, bool outlines);
     void SetupLights(engine::World& world, glm::vec3 cameraPosition);
     void DrawSky(const glm::vec4& background);
-    void DrawOpaque(const glm::mat4& viewProjection);
+    void DrawOpaque(const glm::mat4& viewProjection, glm::vec3 cameraPosition);
     void DrawShadows(const glm::mat4& viewProjection);
-    void DrawOutlines(const glm::mat4& viewProjection, const glm::mat4& view);
+    void DrawOutlines(const glm::mat4& viewProjection);
     void UpdateParticles(engine::World& world, float dt);
     void DrawParticles(const glm::mat4& viewProjection, const glm::mat4& view);
-    glm::mat4 PartMatrix(const DrawItem& item, const GpuPart& part) const;
 
     gl::Program lit_, outline_, shadow_, particle_, sky_;
-    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
-    GLuint quadVao_ = 0, quadVbo_ = 0;        // shadows and particles, rebuilt each frame
-    GLuint emptyVao_ = 0;                     // the sky's full-screen triangle
-    std::unordered_map<std::string, GpuModel> models_;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instanceVbo_ = 0;
+    GLuint quadVao_ = 0, quadVbo_ = 0;  // shadows and particles, rebuilt each frame
+    GLuint emptyVao_ = 0;               // the sky's full-screen triangle
+    std::unordered_map<std::string, GpuModelPair> models_;
     std::set<std::string> warnedMeshes_;
     std::vector<DrawItem> items_;
+    std::vector<float> instances_;  // the instance records of this frame's batches
+    std::vector<Batch> batches_;
     std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;
     std::vector<float> quadScratch_;
     Stats stats_;
 
-    // Lights of this frame.
+    // Lights and fog of this frame.
     glm::vec3 lightDirection_{0.0f, -1.0f, 0.0f};
     glm::vec3 lightColor_{1.0f};
     int pointCount_ = 0;

@@ -351,7 +351,8 @@ public:
         io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
         io.DeltaTime = std::max(dt, 1e-4f);
         ImGui::NewFrame();
-        ui_.Draw(*world_, animations_, drawableW_, drawableH_);
+        static const bool skipUi = getenv("QL_SKIP") && std::string(getenv("QL_SKIP")).find('u') != std::string::npos;
+        if (!skipUi) ui_.Draw(*world_, animations_, drawableW_, drawableH_);
         if (showStats_) DrawStats();
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

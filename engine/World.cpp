@@ -105,6 +105,7 @@ World::BuildScope::~BuildScope() {
 void World::RegisterComponent(Component* component) {
     component->creationIndex_ = nextCreationIndex_++;
     components_.push_back(component);
+    ++componentsGeneration_;
     pendingStart_.push_back(component);
     if (!buildStack_.empty())
         buildStack_.back().push_back(component);
@@ -388,6 +389,7 @@ void World::TearDown() {
         if (!dying.empty()) {
             std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
             std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
+            ++componentsGeneration_;
             for (Component* c : dying)
                 std::erase_if(c->gameObject_->components_, [c](const auto& p) { return p.get() == c; });
         }
@@ -429,6 +431,7 @@ void World::TearDownObjects(std::vector<GameObject*> roots) {
         if (o->parent_ && o->parent_->IsAlive()) std::erase(o->parent_->children_, o);
     std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
     std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
+    ++componentsGeneration_;
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
 }
 

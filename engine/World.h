@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Event.h"
@@ -141,6 +143,21 @@ private:
     void EndTask(TaskState& state);
     void CompactTasks();
 
+    // Components of one type (derived ones included), in creation order; rebuilt when components
+    // come or go, so finding by type does not test every component each time.
+    struct TypeEntry {
+        Component* component;
+        void* typed;  // the same object as the type asked for
+    };
+    struct TypeList {
+        uint64_t generation = ~uint64_t{0};
+        std::vector<TypeEntry> entries;
+    };
+    template <typename T>
+    const std::vector<TypeEntry>& ComponentsOfType() const;
+    mutable std::unordered_map<std::type_index, TypeList> typeCache_;
+    uint64_t componentsGeneration_ = 0;
+
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order
     std::vector<Component*> pendingStart_;
@@ -210,11 +227,24 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
 // ---------------------------------------------------------------------------------------------
 
 template <typename T>
+const std::vector<World::TypeEntry>& World::ComponentsOfType() const {
+    TypeList& list = typeCache_[std::type_index(typeid(T))];
+    if (list.generation != componentsGeneration_) {
+        list.entries.clear();
+        for (Component* c : components_)
+            if (auto* t = dynamic_cast<T*>(c)) list.entries.push_back({c, static_cast<void*>(t)});
+        list.generation = componentsGeneration_;
+    }
+    return list.entries;
+}
+
+template <typename T>
 T* World::FindFirstObjectOfType(bool includeInactive) const {
-    for (Component* c : components_) {
+    for (const TypeEntry& e : ComponentsOfType<T>()) {
+        Component* c = e.component;
         if (c->pendingDestroy_ || !c->IsAlive()) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        return static_cast<T*>(e.typed);
     }
     return nullptr;
 }
@@ -222,23 +252,24 @@ T* World::FindFirstObjectOfType(bool includeInactive) const {
 template <typename T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (Component* c : components_) {
+    for (const TypeEntry& e : ComponentsOfType<T>()) {
+        Component* c = e.component;
         if (c->pendingDestroy_ || !c->IsAlive()) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        out.push_back(static_cast<T*>(e.typed));
     }
     return out;
 }
 
 template <typename T, typename F>
 void World::ForEachObjectOfType(F&& fn, bool includeInactive) const {
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->pendingDestroy_ || !c->IsAlive()) continue;
+    // A snapshot: the callback may create or destroy components.
+    const std::vector<TypeEntry> entries = ComponentsOfType<T>();
+    for (const TypeEntry& e : entries) {
+        Component* c = e.component;
+        if (!c->IsAlive() || c->pendingDestroy_) continue;
         if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
-        auto* t = dynamic_cast<T*>(c);
-        if (!t) continue;
+        T* t = static_cast<T*>(e.typed);
         if constexpr (std::is_same_v<decltype(fn(*t)), bool>) {
             if (!fn(*t)) return;
         } else {

@@ -48,20 +48,44 @@ bool TapController::IsPointerOverAnyUI() {
     return false;
 }
 
+namespace {
+
+// Every tap detector on the board asks the same question in the same frame: what is under the
+// pointer? One ray cast per frame and point answers them all.
+struct PointerHit {
+    const engine::World* world = nullptr;
+    uint64_t frame = ~uint64_t{0};
+    glm::vec2 point{0.0f};
+    engine::Ref<engine::GameObject> object;
+};
+
+engine::GameObject* ObjectUnderPointer(const engine::World& world, glm::vec2 screenPosition) {
+    static PointerHit cache;
+    if (cache.world != &world || cache.frame != world.frameCount() || cache.point != screenPosition) {
+        cache.world = &world;
+        cache.frame = world.frameCount();
+        cache.point = screenPosition;
+        cache.object.reset();
+        if (const engine::Camera* camera = engine::Camera::main()) {
+            engine::RaycastHit hit;
+            if (engine::Physics::Raycast(camera->ScreenPointToRay(screenPosition), hit)) cache.object = hit.gameObject();
+        }
+    }
+    return cache.object.get();
+}
+
+}  // namespace
+
 bool TapController::HitsThisObject(glm::vec2 screenPosition) const {
-    const engine::Camera* camera = engine::Camera::main();
-    if (!camera) return false;
-    engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(camera->ScreenPointToRay(screenPosition), hit)) return false;
-    return hit.gameObject() == &gameObject();
+    return ObjectUnderPointer(world(), screenPosition) == &gameObject();
 }
 
 void TapController::HandleTouchStart(glm::vec2 screenPosition) {
     if (IsPointerOverAnyUI()) return;
+    if (!HitsThisObject(screenPosition)) return;
     // A press on the HUD (the tap-to-start overlay, a bar, a popup) belongs to the HUD: it must not
     // also send off the dinosaur drawn underneath.
     if (engine::EventSystem::IsPointerOverCanvasUI(screenPosition)) return;
-    if (!HitsThisObject(screenPosition)) return;
     touchStartTime = engine::Time::time();
     isTouching = true;
 }

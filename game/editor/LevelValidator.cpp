@@ -312,7 +312,7 @@ struct Entry {
     bool rewrite = false;
 };
 
-// Renumbers the valid level files among assets (all files of folder) into 1 ... n.
+// Renumbers the valid level files among assets (the level files of folder) into 1 ... n.
 //
 // The plan first: files sorted by number (equal numbers by name), each given the next number whose
 // canonical name is not held by a file that stays as it is. Then the moves, each run only once its

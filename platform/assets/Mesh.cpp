@@ -76,7 +76,7 @@ void MeshBuilder::Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void MeshBuilder::Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& paint, int segments, int rings) {
     segments = Scaled(segments, 6);
-    rings = Scaled(rings, 4);
+    rings = Scaled(rings, 3);
     const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
     for (int r = 0; r <= rings; ++r) {
         const float phi = glm::pi<float>() * static_cast<float>(r) / static_cast<float>(rings);
@@ -94,7 +94,8 @@ void MeshBuilder::Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& pain
         }
 }
 
-void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps) {
+void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps,
+                             bool bottom) {
     radius = std::clamp(radius, 0.0f, std::min({halfSize.x, halfSize.y, halfSize.z}));
     steps = Scaled(steps, 1);
     const glm::vec3 inner = halfSize - glm::vec3(radius);
@@ -116,6 +117,7 @@ void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius,
         const int ia = (axis + 1) % 3, ja = (axis + 2) % 3;
         const std::vector<float> su = samples(ia), sv = samples(ja);
         for (float sign : {-1.0f, 1.0f}) {
+            if (!bottom && axis == 1 && sign < 0.0f) continue;
             const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
             for (float v : sv)
                 for (float u : su) {
@@ -144,7 +146,7 @@ void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius,
 }
 
 void MeshBuilder::Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float radiusTo, const Paint& paint,
-                       int segments) {
+                       int segments, bool caps) {
     segments = Scaled(segments, 6);
     const glm::vec3 axisVec = to - from;
     const float height = glm::length(axisVec);
@@ -168,8 +170,8 @@ void MeshBuilder::Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float rad
     // Caps keep out of the outline hull: their flat normals would tear it into spikes at the rim.
     Paint cap = paint;
     cap.outline = 0.0f;
-    if (radiusFrom > 0.0f) DiscExact(from, -axis, radiusFrom, cap, segments);
-    if (radiusTo > 0.0f) DiscExact(to, axis, radiusTo, cap, segments);
+    if (caps && radiusFrom > 0.0f) DiscExact(from, -axis, radiusFrom, cap, segments);
+    if (caps && radiusTo > 0.0f) DiscExact(to, axis, radiusTo, cap, segments);
 }
 
 void MeshBuilder::Cylinder(glm::vec3 base, float radiusBottom, float radiusTop, float height, const Paint& paint,
@@ -199,6 +201,23 @@ void MeshBuilder::Torus(glm::vec3 center, glm::vec3 axis, float majorRadius, flo
         for (int k = 0; k < sides; ++k) {
             const uint32_t i0 = base + static_cast<uint32_t>(s) * row + static_cast<uint32_t>(k);
             Quad(i0, i0 + row, i0 + row + 1, i0 + 1);
+        }
+}
+
+void MeshBuilder::Plane(glm::vec3 center, float halfSize, int divisions, const Paint& paint) {
+    divisions = std::max(divisions, 1);
+    const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
+    for (int j = 0; j <= divisions; ++j)
+        for (int i = 0; i <= divisions; ++i) {
+            const float u = -halfSize + 2.0f * halfSize * static_cast<float>(i) / static_cast<float>(divisions);
+            const float v = -halfSize + 2.0f * halfSize * static_cast<float>(j) / static_cast<float>(divisions);
+            Add(center + glm::vec3(u, 0.0f, v), {0.0f, 1.0f, 0.0f}, paint);
+        }
+    const uint32_t row = static_cast<uint32_t>(divisions + 1);
+    for (uint32_t j = 0; j < static_cast<uint32_t>(divisions); ++j)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(divisions); ++i) {
+            const uint32_t i0 = base + j * row + i;
+            Quad(i0, i0 + 1, i0 + row + 1, i0 + row);
         }
 }
 

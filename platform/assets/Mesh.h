@@ -84,15 +84,21 @@ public:
     // Ellipsoid with smooth normals; `segments` around, `rings` from pole to pole.
     void Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& paint, int segments = 14, int rings = 9);
     // Box with rounded edges of the given radius (0 for sharp edges).
-    void RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps = 3);
+    // `bottom` false leaves out the -y face (a tile on the ground never shows it).
+    void RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps = 3,
+                    bool bottom = true);
     // Upright cylinder (or cone frustum) from base centre, with caps.
     void Cylinder(glm::vec3 base, float radiusBottom, float radiusTop, float height, const Paint& paint,
                   int segments = 16);
     // Cone or frustum between two arbitrary points.
-    void Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float radiusTo, const Paint& paint, int segments = 10);
+    void Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float radiusTo, const Paint& paint, int segments = 10,
+              bool caps = true);
     // Ring lying in the plane through `center` perpendicular to `axis`.
     void Torus(glm::vec3 center, glm::vec3 axis, float majorRadius, float minorRadius, const Paint& paint,
                int segments = 32, int sides = 10);
+    // Flat upward-facing square, cut into divisions × divisions quads (so per-vertex light and fog
+    // have vertices to work with).
+    void Plane(glm::vec3 center, float halfSize, int divisions, const Paint& paint);
     // Flat disc facing `normal`.
     void Disc(glm::vec3 center, glm::vec3 normal, float radius, const Paint& paint, int segments = 32);
 

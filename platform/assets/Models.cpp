@@ -54,8 +54,10 @@ constexpr float kHipHeight = 0.27f;
 void AddLeg(Model& m, const char* name, PartRole role, glm::vec3 foot, float radius) {
     MeshPart& part = NewPart(m, name, role, foot + glm::vec3(0.0f, kHipHeight, 0.0f));
     MeshBuilder b(part);
-    b.Cylinder(foot + glm::vec3(0.0f, 0.03f, 0.0f), radius * 1.05f, radius * 1.15f, kHipHeight, Paint::Tinted(0.92f),
-               12);
+    // No caps: the top is inside the body and the bottom inside the foot. An open tube would show
+    // the inside of its outline hull, so legs stay out of the outline.
+    b.Cone(foot + glm::vec3(0.0f, 0.03f, 0.0f), foot + glm::vec3(0.0f, 0.03f + kHipHeight, 0.0f), radius * 1.05f,
+           radius * 1.15f, Paint::Detail(0.92f), 12, false);
     b.Ellipsoid(foot + glm::vec3(0.0f, 0.035f, 0.035f), {radius * 1.2f, 0.045f, radius * 1.45f}, Paint::Detail(0.8f),
                 12, 6);
     // Three little toe claws.
@@ -248,9 +250,13 @@ Model Cell() {
     Model m;
     MeshBuilder b(NewPart(m, "Tile", PartRole::Static, {}));
     // Its top stands a little proud of the cell's centre plane, where a dinosaur's feet come down.
-    b.RoundedBox({0.0f, 0.015f, 0.0f}, {0.465f, 0.06f, 0.465f}, 0.045f, Paint::Tinted(1.0f, kSand), 3);
+    if (!MeshBuilder::FineDetail()) {
+        b.RoundedBox({0.0f, 0.02f, 0.0f}, {0.465f, 0.068f, 0.465f}, 0.05f, Paint::Tinted(1.0f, kSand), 1, false);
+        return m;
+    }
+    b.RoundedBox({0.0f, 0.015f, 0.0f}, {0.465f, 0.06f, 0.465f}, 0.045f, Paint::Tinted(1.0f, kSand), 3, false);
     // A slightly raised, lighter top pad gives the tile a soft bevel.
-    b.RoundedBox({0.0f, 0.074f, 0.0f}, {0.39f, 0.014f, 0.39f}, 0.012f, Paint::Tinted(1.07f, kSandLight), 2);
+    b.RoundedBox({0.0f, 0.074f, 0.0f}, {0.39f, 0.014f, 0.39f}, 0.012f, Paint::Tinted(1.07f, kSandLight), 2, false);
     return m;
 }
 
@@ -269,7 +275,7 @@ Model CellSelectedCue() {
 Model InvalidMarker() {
     Model m;
     MeshBuilder b(NewPart(m, "Rocks", PartRole::Static, {}));
-    b.RoundedBox({0.0f, -0.025f, 0.0f}, {0.45f, 0.025f, 0.45f}, 0.02f, Paint::Own(kStoneDark), 2);
+    b.RoundedBox({0.0f, -0.025f, 0.0f}, {0.45f, 0.025f, 0.45f}, 0.02f, Paint::Own(kStoneDark), 2, false);
     // A few low-poly boulders, placed by hand so every run is the same.
     const struct {
         glm::vec3 c, r;
@@ -288,7 +294,7 @@ Model InvalidMarker() {
 Model Tunnel() {
     Model m;
     MeshBuilder b(NewPart(m, "Mound", PartRole::Static, {}));
-    b.RoundedBox({0.0f, 0.03f, 0.0f}, {0.46f, 0.03f, 0.46f}, 0.025f, Paint::Own(kStoneDark), 2);
+    b.RoundedBox({0.0f, 0.03f, 0.0f}, {0.46f, 0.03f, 0.46f}, 0.025f, Paint::Own(kStoneDark), 2, false);
     b.Ellipsoid({0.0f, 0.08f, -0.02f}, {0.43f, 0.5f, 0.42f}, Paint::Tinted(1.0f, kStone), 16, 10);
     // Stones around the mouth.
     for (int i = 0; i <= 6; ++i) {
@@ -333,7 +339,7 @@ Model BenchSlot() {
 Model Ground() {
     Model m;
     MeshBuilder b(NewPart(m, "Sand", PartRole::Static, {}));
-    b.RoundedBox({0.0f, -0.16f, 0.0f}, {40.0f, 0.1f, 40.0f}, 0.0f, Paint::Tinted(1.0f, kDune), 1);
+    b.Plane({0.0f, -0.06f, 0.0f}, 40.0f, 16, Paint::Tinted(1.0f, kDune));
     return m;
 }
 
@@ -378,7 +384,7 @@ const std::vector<std::string>& ModelNames() {
 bool BuildModel(std::string_view name, Model& out, Detail detail) {
     for (const Entry& e : kEntries) {
         if (name != e.name) continue;
-        MeshBuilder::DetailScope scope(detail == Detail::Full ? 1.0f : 0.5f);
+        MeshBuilder::DetailScope scope(detail == Detail::Full ? 1.0f : 0.4f);
         out = e.build();
         out.name = e.name;
         if (name.rfind("Dinosaur/", 0) == 0) {

@@ -47,12 +47,12 @@ uniform vec3 uCameraPos;
 uniform int uPointCount;
 uniform vec4 uPointPosRange[8];
 uniform vec3 uPointColor[8];
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
 out vec3 vColor;
-out vec3 vWorld;
 void main() {
     mat4 model = ModelMatrix();
     vec4 w = model * vec4(aPos, 1.0);
-    vWorld = w.xyz;
     gl_Position = uViewProj * w;
     vec3 n = normalize(mat3(model) * aNormal);
     float tint = aTintShade.x;
@@ -66,10 +66,11 @@ void main() {
         vec3 d = uPointPosRange[i].xyz - w.xyz;
         float dist = max(length(d), 1e-4);
         float att = clamp(1.0 - dist / uPointPosRange[i].w, 0.0, 1.0);
-        light += uPointColor[i] * att * att * (0.35 + 0.65 * max(dot(n, d / dist), 0.0));
+        light += uPointColor[i] * (0.55 * att * att) * (0.35 + 0.65 * max(dot(n, d / dist), 0.0));
     }
+    // A soft rim light on the round characters only; on flat tiles and ground it would only glare.
     vec3 v = normalize(uCameraPos - w.xyz);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * aOutline;
     vec3 c = base * light + rim * 0.18 * (base + vec3(0.35));
 
     // Emission: the glow colour takes over the tinted surface, keeping a little of its shading.
@@ -80,22 +81,19 @@ void main() {
     float shading = clamp(dot(light, vec3(0.333)), 0.0, 1.4);
     c = mix(c, glowColor * (0.6 + 0.4 * shading), 0.8 * e) + glowColor * 0.18 * e;
     c += iEmissionGlow.a * tint * vec3(0.45, 0.42, 0.3);
-    vColor = c;
+    // Roll bright colours off softly instead of clipping them to white.
+    vec3 over = max(c - vec3(0.85), vec3(0.0));
+    c = min(c, vec3(0.85)) + over / (vec3(1.0) + over * 6.6);
+    // Far ground melts into the sky, so the horizon is soft.
+    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPos - w.xyz));
+    vColor = mix(c, uFogColor, fog);
 }
 )";
 
 const char* kLitFragment = R"(#version 330 core
 in vec3 vColor;
-in vec3 vWorld;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
 out vec4 fragColor;
-void main() {
-    // Far ground melts into the sky, so the horizon is soft.
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPos - vWorld));
-    fragColor = vec4(mix(vColor, uFogColor, fog), 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 const char* kOutlineVertex = "#version 330 core\n" QL_MESH_INPUTS R"(
@@ -165,13 +163,15 @@ const char* kSkyFragment = R"(#version 330 core
 in vec2 vPos;
 uniform vec3 uTop;
 uniform vec3 uBottom;
+uniform float uHorizon;  // screen height of the horizon, -1..1
 out vec4 fragColor;
 void main() {
-    float t = clamp(vPos.y * 0.5 + 0.5, 0.0, 1.0);
-    vec3 c = mix(uBottom, uTop, smoothstep(0.0, 1.0, t));
-    // A soft sun haze in the upper left.
-    float haze = 1.0 - smoothstep(0.0, 1.3, length(vPos - vec2(-0.7, 0.9)));
-    c += vec3(0.10, 0.09, 0.05) * haze;
+    // Haze at the horizon, where the fogged ground meets it, clearing upward.
+    float t = clamp((vPos.y - uHorizon) / max(1.0 - uHorizon, 0.3), 0.0, 1.0);
+    vec3 c = mix(uBottom, uTop, sqrt(t));
+    // A soft sun glow in the upper left.
+    float haze = 1.0 - smoothstep(0.0, 1.1, length(vPos - vec2(-0.75, 1.0)));
+    c += vec3(0.08, 0.07, 0.03) * haze * haze * smoothstep(0.0, 0.6, t);
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -186,6 +186,9 @@ const glm::vec3 kSky{0.50f, 0.53f, 0.60f};
 const glm::vec3 kGround{0.40f, 0.36f, 0.33f};
 const glm::vec4 kOutlineColor{0.17f, 0.11f, 0.13f, 1.0f};
 const glm::vec4 kHintOutlineColor{1.0f, 0.93f, 0.45f, 1.0f};
+
+// Where the sky meets the ground: the sky's colour washed pale, which the far ground fogs into.
+glm::vec3 HorizonColor(const glm::vec4& sky) { return glm::mix(glm::vec3(sky), glm::vec3(0.97f, 0.95f, 0.88f), 0.5f); }
 
 bool IsPlainWhite(const glm::vec4& c) { return c.r > 0.999f && c.g > 0.999f && c.b > 0.999f; }
 
@@ -365,7 +368,6 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
 
 void SceneRenderer::BuildBatches(bool outlines, std::vector<Batch>& out) {
     out.clear();
-    instances_.clear();
     // Items by model, in the order their nearest one comes (items_ is sorted near to far), so the
     // near batches go first and the ground last.
     std::map<const GpuModel*, std::vector<const DrawItem*>> groups;
@@ -376,7 +378,7 @@ void SceneRenderer::BuildBatches(bool outlines, std::vector<Batch>& out) {
         if (g.empty()) order.push_back(item.model);
         g.push_back(&item);
     }
-    int next = 0;
+    int next = static_cast<int>(instances_.size() / kInstanceFloats);
     for (const GpuModel* model : order) {
         for (const GpuPart& part : model->parts) {
             if ((outlines ? part.outlineCount : part.indexCount) == 0) continue;
@@ -396,9 +398,6 @@ void SceneRenderer::BuildBatches(bool outlines, std::vector<Batch>& out) {
             next += static_cast<int>(g.size());
         }
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)), instances_.data(),
-                 GL_STREAM_DRAW);
 }
 
 void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool outlines) {
@@ -431,7 +430,11 @@ void SceneRenderer::SetupLights(engine::World& world, glm::vec3 cameraPosition) 
         if (light.type == engine::LightType::Directional) {
             if (haveSun) return;
             haveSun = true;
-            lightDirection_ = glm::normalize(light.transform().forward());
+            // A sun left unrotated would shine level along +z and light nothing but walls: it keeps
+            // its colour and takes the default angle from the upper left.
+            const glm::quat r = light.transform().rotation();
+            const bool unrotated = std::abs(r.w) > 0.99999f;
+            lightDirection_ = unrotated ? kDefaultLightTravel : glm::normalize(light.transform().forward());
             lightColor_ = color * 0.62f;
         } else {
             const glm::vec3 p = light.transform().position();
@@ -455,14 +458,14 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0.6f, 0.8f, 0.93f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);  // colour needs no clear: the sky paints whatever the meshes leave
 
     const engine::Camera* camera = engine::Camera::main();
     const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0.62f, 0.82f, 0.95f, 1.0f);
-    fogColor_ = glm::mix(glm::vec3(background), glm::vec3(0.99f, 0.93f, 0.80f), 0.55f);
+    fogColor_ = HorizonColor(background);
     UpdateParticles(world, dt);
     if (!camera) {
+        horizon_ = -1.0f;
         DrawSky(background);
         return;
     }
@@ -470,6 +473,15 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     const glm::mat4 view = camera->ViewMatrix();
     const glm::mat4 viewProjection = camera->ProjectionMatrix() * view;
     const glm::vec3 cameraPosition = camera->transform().position();
+    {
+        glm::vec3 flat = camera->transform().forward();
+        flat.y = 0.0f;
+        horizon_ = -1.0f;
+        if (glm::length(flat) > 1e-4f) {
+            const glm::vec4 clip = viewProjection * glm::vec4(cameraPosition + glm::normalize(flat) * 1000.0f, 1.0f);
+            if (clip.w > 0.0f) horizon_ = std::clamp(clip.y / clip.w, -1.0f, 1.0f);
+        }
+    }
     // Fog starts well behind whatever the camera looks at.
     const float focus = std::max(glm::length(cameraPosition), 4.0f);
     fogRange_ = glm::vec2(focus * 1.6f, focus * 4.0f);
@@ -484,11 +496,30 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    DrawOpaque(viewProjection, cameraPosition);
-    DrawSky(background);  // after the meshes: only the pixels they left uncovered are shaded
-    DrawShadows(viewProjection);
-    DrawOutlines(viewProjection);
-    DrawParticles(viewProjection, view);
+    // Every buffer of the frame is filled before the first draw: changing a buffer that earlier
+    // draws still read makes software GL finish those draws first.
+    instances_.clear();
+    BuildBatches(false, batches_);
+    BuildBatches(true, outlineBatches_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)), instances_.data(),
+                 GL_STREAM_DRAW);
+    quadScratch_.clear();
+    AddShadowQuads();
+    shadowQuadFloats_ = quadScratch_.size();
+    AddParticleQuads(view);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadScratch_.size() * sizeof(float)), quadScratch_.data(),
+                 GL_STREAM_DRAW);
+
+    static const std::string skip = getenv("QL_SKIP") ? getenv("QL_SKIP") : "";  // TEMP
+    if (skip.find('m') == std::string::npos) DrawOpaque(viewProjection, cameraPosition);
+    // After the meshes, so only the pixels they left uncovered are shaded; not at all when the
+    // ground fills the view.
+    if (skip.find('k') == std::string::npos && !GroundFillsView(*camera)) DrawSky(background);
+    if (skip.find('s') == std::string::npos) DrawShadows(viewProjection);
+    if (skip.find('o') == std::string::npos) DrawOutlines(viewProjection);
+    if (skip.find('p') == std::string::npos) DrawParticles(viewProjection);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -498,11 +529,34 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glBindVertexArray(0);
 }
 
+bool SceneRenderer::GroundFillsView(const engine::Camera& camera) const {
+    const DrawItem* ground = nullptr;
+    for (const DrawItem& item : items_)
+        if (item.sortDepth >= 1e30f) ground = &item;
+    if (!ground) return false;
+    const glm::mat4 toLocal = glm::inverse(ground->world);
+    const float top = ground->model->boundsMax.y;
+    const engine::World& world = camera.world();
+    // The top corners see the most distant ground; when both meet its top face, all of it is covered.
+    for (float x : {0.0f, static_cast<float>(world.screenWidth())}) {
+        const engine::Ray ray = camera.ScreenPointToRay({x, static_cast<float>(world.screenHeight())});
+        const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
+        const glm::vec3 d = glm::vec3(toLocal * glm::vec4(ray.direction, 0.0f));
+        if (d.y >= -1e-6f) return false;
+        const glm::vec3 hit = o + d * ((top - o.y) / d.y);
+        if (hit.x < ground->model->boundsMin.x || hit.x > ground->model->boundsMax.x ||
+            hit.z < ground->model->boundsMin.z || hit.z > ground->model->boundsMax.z)
+            return false;
+    }
+    return true;
+}
+
 void SceneRenderer::DrawSky(const glm::vec4& background) {
     const glm::vec3 bg(background);
     sky_.Use();
-    sky_.Set("uTop", glm::mix(bg, glm::vec3(1.0f), 0.22f));
+    sky_.Set("uTop", bg * 0.92f);
     sky_.Set("uBottom", fogColor_);
+    sky_.Set("uHorizon", horizon_);
     // At the far end of the depth range, behind everything already drawn; no depth written.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -532,12 +586,10 @@ void SceneRenderer::DrawOpaque(const glm::mat4& viewProjection, glm::vec3 camera
         glUniform4fv(lit_.Uniform("uPointPosRange"), pointCount_, &pointPositionRange_[0].x);
         glUniform3fv(lit_.Uniform("uPointColor"), pointCount_, &pointColor_[0].x);
     }
-    BuildBatches(false, batches_);
     DrawBatches(batches_, false);
 }
 
-void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
-    quadScratch_.clear();
+void SceneRenderer::AddShadowQuads() {
     for (const DrawItem& item : items_) {
         if (!item.model->creature) continue;
         // The body's lift tells how high the creature is off its feet: the shadow shrinks and fades.
@@ -554,7 +606,10 @@ void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
             quadScratch_.insert(quadScratch_.end(), {corners[k].x, corners[k].y, corners[k].z, uv[k].x, uv[k].y, c.r,
                                                      c.g, c.b, c.a});
     }
-    if (quadScratch_.empty()) return;
+}
+
+void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
+    if (shadowQuadFloats_ == 0) return;
     shadow_.Use();
     shadow_.Set("uViewProj", viewProjection);
     glEnable(GL_BLEND);
@@ -564,10 +619,7 @@ void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -2.0f);
     glBindVertexArray(quadVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadScratch_.size() * sizeof(float)), quadScratch_.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quadScratch_.size() / kQuadFloats));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadowQuadFloats_ / kQuadFloats));
     ++stats_.drawCalls;
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
@@ -576,14 +628,13 @@ void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
 }
 
 void SceneRenderer::DrawOutlines(const glm::mat4& viewProjection) {
-    BuildBatches(true, batches_);
-    if (batches_.empty()) return;
+    if (outlineBatches_.empty()) return;
     outline_.Use();
     outline_.Set("uViewProj", viewProjection);
     outline_.Set("uOutlineColor", kOutlineColor);
     outline_.Set("uHintColor", kHintOutlineColor);
     glCullFace(GL_FRONT);  // the enlarged hull's back faces only: a rim around the silhouette
-    DrawBatches(batches_, true);
+    DrawBatches(outlineBatches_, true);
     glCullFace(GL_BACK);
 }
 
@@ -640,10 +691,9 @@ bool SceneRenderer::HasLiveParticles() const {
     return false;
 }
 
-void SceneRenderer::DrawParticles(const glm::mat4& viewProjection, const glm::mat4& view) {
+void SceneRenderer::AddParticleQuads(const glm::mat4& view) {
     const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
     const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
-    quadScratch_.clear();
     for (const auto& [key, e] : emitters_) {
         for (const Particle& p : e.particles) {
             const float u = p.age / p.life;
@@ -659,7 +709,11 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProjection, const glm::ma
             ++stats_.particles;
         }
     }
-    if (quadScratch_.empty()) return;
+}
+
+void SceneRenderer::DrawParticles(const glm::mat4& viewProjection) {
+    const size_t floats = quadScratch_.size() - shadowQuadFloats_;
+    if (floats == 0) return;
     particle_.Use();
     particle_.Set("uViewProj", viewProjection);
     glEnable(GL_BLEND);
@@ -667,10 +721,7 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProjection, const glm::ma
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(quadVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadScratch_.size() * sizeof(float)), quadScratch_.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quadScratch_.size() / kQuadFloats));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(shadowQuadFloats_ / kQuadFloats), static_cast<GLsizei>(floats / kQuadFloats));
     ++stats_.drawCalls;
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

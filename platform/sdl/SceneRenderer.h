@@ -29,6 +29,7 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
+#include "engine/Camera.h"
 #include "engine/World.h"
 #include "platform/assets/Models.h"
 #include "platform/sdl/AnimationBook.h"
@@ -118,11 +119,14 @@ private:
     void DrawBatches(const std::vector<Batch>& batches, bool outlines);
     void SetupLights(engine::World& world, glm::vec3 cameraPosition);
     void DrawSky(const glm::vec4& background);
+    bool GroundFillsView(const engine::Camera& camera) const;
     void DrawOpaque(const glm::mat4& viewProjection, glm::vec3 cameraPosition);
+    void AddShadowQuads();
     void DrawShadows(const glm::mat4& viewProjection);
     void DrawOutlines(const glm::mat4& viewProjection);
     void UpdateParticles(engine::World& world, float dt);
-    void DrawParticles(const glm::mat4& viewProjection, const glm::mat4& view);
+    void AddParticleQuads(const glm::mat4& view);
+    void DrawParticles(const glm::mat4& viewProjection);
 
     gl::Program lit_, outline_, shadow_, particle_, sky_;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instanceVbo_ = 0;
@@ -132,7 +136,8 @@ private:
     std::set<std::string> warnedMeshes_;
     std::vector<DrawItem> items_;
     std::vector<float> instances_;  // the instance records of this frame's batches
-    std::vector<Batch> batches_;
+    std::vector<Batch> batches_, outlineBatches_;
+    size_t shadowQuadFloats_ = 0;  // quadScratch_ holds the shadows, then the particles
     std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;
     std::vector<float> quadScratch_;
     Stats stats_;
@@ -145,6 +150,7 @@ private:
     glm::vec3 pointColor_[8]{};
     glm::vec3 fogColor_{1.0f};
     glm::vec2 fogRange_{20.0f, 60.0f};
+    float horizon_ = -1.0f;
 };
 
 }  // namespace platform

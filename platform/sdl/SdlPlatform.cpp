@@ -470,6 +470,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
 
         const double cpu0 = ProcessCpuSeconds();
         const auto wall0 = Clock::now();
+        if (options.beforeFrame) options.beforeFrame(world, frames);
         world.Frame(dt);
         if (world.IsQuitRequested()) break;
         const uint64_t sig = signature.Of(world);
@@ -541,6 +542,7 @@ bool Screenshot(engine::World& world, const WindowOptions& options, const std::s
     bool read = false;
     for (int i = 0; i < frames && !window.quit_; ++i) {
         window.PumpEvents(false, 0);
+        if (options.beforeFrame) options.beforeFrame(world, i);
         world.Frame(kStep);
         window.Render(kStep);
         if (world.IsQuitRequested()) window.quit_ = true;

@@ -13,6 +13,7 @@
 // Closing the window quits from any scene, and so does World::RequestQuit (the menu's quit button).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/World.h"
@@ -28,6 +29,9 @@ struct WindowOptions {
     bool showStats = false;    // frame time overlay in the corner
     int frames = -1;           // RunWindowed: stop after this many frames (-1: until quit)
     std::string title = "Quarry Leap";
+    // Called before each World::Frame with the frame's number from 0, after the window's own
+    // events are queued: scripted runs and tests press and release through world.input() here.
+    std::function<void(engine::World&, int frame)> beforeFrame;
 };
 
 inline constexpr float kMaxStep = 0.1f;          // longest frame step the game sees, seconds

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Document.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -274,7 +275,12 @@ void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDra
     }
     const ImVec2 a(std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y));
     const ImVec2 b(std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y));
-    const std::string& sprite = image.sprite;
+    // Sprite names are matched without regard to case ("rounded" is "Rounded").
+    std::string sprite = image.sprite;
+    if (!sprite.empty()) {
+        std::transform(sprite.begin(), sprite.end(), sprite.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        sprite[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sprite[0])));
+    }
     if (IsShapeSprite(sprite)) {
         DrawShape(dl, sprite, a, b, color);
         return;
@@ -313,8 +319,6 @@ void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDra
 void UiRenderer::DrawText(const engine::Text& text, const Space& space, ImDrawList& dl) {
     const std::vector<engine::CharacterQuad> quads = text.GetCharacterQuads();
     if (quads.empty()) return;
-    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
-    (void)white;
     for (const engine::CharacterQuad& q : quads) {
         glm::vec4 top = q.color, bottom = q.bottomColor;
         top.a *= space.alpha;
@@ -401,6 +405,147 @@ void UiRenderer::DrawDefaultSlider(const engine::Slider& slider, const Space& sp
 // ---------------------------------------------------------------------------------------------
 // document UI
 
-void UiRenderer::DrawDocuments(engine::World& /*world*/, ImDrawList& /*dl*/) {}
+namespace {
+
+// The editor's look: calm slate panels, bright accents, rounded corners.
+const glm::vec4 kFieldBack{0.16f, 0.17f, 0.22f, 1.0f};
+const glm::vec4 kFieldBorder{0.42f, 0.45f, 0.55f, 1.0f};
+const glm::vec4 kAccent{0.98f, 0.70f, 0.22f, 1.0f};
+const glm::vec4 kButton{0.30f, 0.48f, 0.78f, 1.0f};
+
+glm::vec4 Faded(glm::vec4 c, float opacity, bool enabled) {
+    if (!enabled) c = glm::vec4(glm::mix(glm::vec3(c), glm::vec3(Luminance(c)), 0.7f), c.a * 0.55f);
+    c.a *= opacity;
+    return c;
+}
+
+ImVec2 Min(const engine::Rect& r) { return ImVec2(r.x, r.y); }
+ImVec2 Max(const engine::Rect& r) { return ImVec2(r.x + r.width, r.y + r.height); }
+
+}  // namespace
+
+void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
+    world.ForEachObjectOfType<engine::UIDocument>([&](engine::UIDocument& doc) {
+        if (!doc.IsAttachedToPanel() || !doc.rootVisualElement()) return;
+        doc.ScreenRectOf(*doc.rootVisualElement());  // fits the panel to the screen and lays it out
+        engine::Panel& panel = doc.panel();
+        const engine::VisualElement* pressed = panel.pressedElement();
+        // Text in a box: left or centred, vertically centred, in the element's colour and size.
+        auto text = [&](const engine::VisualElement& e, const std::string& t, const engine::Rect& box, bool centre,
+                        glm::vec4 color) {
+            if (t.empty() || color.a <= 0.003f) return;
+            const float size = e.ResolvedFontSize();
+            ImFont* font = FontFor(size, false);
+            const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());
+            const float x = centre ? box.x + (box.width - extent.x) * 0.5f : box.x;
+            const float y = box.y + (box.height - extent.y) * 0.5f;
+            dl.AddText(font, size, ImVec2(std::round(x), std::round(y)), ToImColor(color), t.c_str());
+        };
+        for (engine::VisualElement* e : panel.ElementsInDrawOrder()) {
+            const float opacity = e->ResolvedOpacity();
+            if (opacity <= 0.003f) continue;
+            const bool enabled = e->enabledInHierarchy();
+            const engine::Rect box = e->layout;
+            const engine::Rect content = e->ContentRect();
+            const glm::vec4 ink = Faded(e->ResolvedColor(), opacity, enabled);
+            const glm::vec4 back = e->style.backgroundColor;
+            const float rounding = std::min(6.0f, std::min(box.width, box.height) * 0.25f);
+            const bool down = pressed == e;
+            switch (e->kind()) {
+                case engine::ElementKind::Container:
+                    if (back.a > 0.0f) dl.AddRectFilled(Min(box), Max(box), ToImColor(Faded(back, opacity, true)), rounding);
+                    break;
+                case engine::ElementKind::Label:
+                    if (back.a > 0.0f) dl.AddRectFilled(Min(box), Max(box), ToImColor(Faded(back, opacity, true)), rounding);
+                    text(*e, e->text, content, false, ink);
+                    break;
+                case engine::ElementKind::Button: {
+                    glm::vec4 face = back.a > 0.0f ? back : kButton;
+                    if (down) face = glm::vec4(glm::vec3(face) * 0.78f, face.a);
+                    dl.AddRectFilled(Min(box), Max(box), ToImColor(Faded(face, opacity, enabled)), rounding);
+                    text(*e, e->text, content, true, ink);
+                    break;
+                }
+                case engine::ElementKind::MenuItem: {
+                    const auto* item = static_cast<const engine::MenuItem*>(e);
+                    if (item->selected || down)
+                        dl.AddRectFilled(Min(box), Max(box), ToImColor(Faded(down ? kAccent : kButton, opacity, true)), 3.0f);
+                    text(*e, e->text, content, false, ink);
+                    break;
+                }
+                case engine::ElementKind::DropdownField:
+                case engine::ElementKind::EnumField:
+                case engine::ElementKind::Toggle:
+                case engine::ElementKind::SliderInt:
+                case engine::ElementKind::TextField: {
+                    if (back.a > 0.0f) dl.AddRectFilled(Min(box), Max(box), ToImColor(Faded(back, opacity, true)), rounding);
+                    std::string label, value;
+                    engine::Rect input = content;
+                    if (auto* f = dynamic_cast<const engine::BaseField<std::string>*>(e)) {
+                        label = f->label;
+                        value = f->value();
+                        input = f->InputRect();
+                    } else if (auto* f = dynamic_cast<const engine::BaseField<int>*>(e)) {
+                        label = f->label;
+                        input = f->InputRect();
+                        if (auto* en = dynamic_cast<const engine::EnumField*>(e)) value = en->valueName();
+                        else value = std::to_string(f->value());
+                    } else if (auto* f = dynamic_cast<const engine::BaseField<bool>*>(e)) {
+                        label = f->label;
+                        input = f->InputRect();
+                    }
+                    engine::Rect labelBox = content;
+                    labelBox.width = content.width - input.width;
+                    text(*e, label, labelBox, false, ink);
+                    const ImU32 field = ToImColor(Faded(kFieldBack, opacity, enabled));
+                    const ImU32 border = ToImColor(Faded(kFieldBorder, opacity, enabled));
+                    if (e->kind() == engine::ElementKind::Toggle) {
+                        const float side = std::min(input.height, input.width);
+                        const engine::Rect tick{input.x, input.y + (input.height - side) * 0.5f, side, side};
+                        const bool on = static_cast<const engine::Toggle*>(e)->value();
+                        dl.AddRectFilled(Min(tick), Max(tick), on ? ToImColor(Faded(kAccent, opacity, enabled)) : field, 4.0f);
+                        dl.AddRect(Min(tick), Max(tick), border, 4.0f, 0, 1.5f);
+                        if (on) {
+                            const ImVec2 pts[3] = {ImVec2(tick.x + side * 0.22f, tick.y + side * 0.52f),
+                                                   ImVec2(tick.x + side * 0.42f, tick.y + side * 0.72f),
+                                                   ImVec2(tick.x + side * 0.78f, tick.y + side * 0.28f)};
+                            dl.AddPolyline(pts, 3, ToImColor(Faded({0.1f, 0.1f, 0.12f, 1.0f}, opacity, enabled)), 0,
+                                           std::max(2.0f, side * 0.14f));
+                        }
+                    } else if (e->kind() == engine::ElementKind::SliderInt) {
+                        const auto* slider = static_cast<const engine::SliderInt*>(e);
+                        const float span = static_cast<float>(std::max(1, slider->highValue() - slider->lowValue()));
+                        const float t = std::clamp(static_cast<float>(slider->value() - slider->lowValue()) / span, 0.0f, 1.0f);
+                        const float cy = input.y + input.height * 0.5f;
+                        const float thick = std::max(4.0f, input.height * 0.25f);
+                        const float x = input.x + input.width * t;
+                        dl.AddRectFilled(ImVec2(input.x, cy - thick * 0.5f), ImVec2(input.x + input.width, cy + thick * 0.5f), field,
+                                         thick * 0.5f);
+                        dl.AddRectFilled(ImVec2(input.x, cy - thick * 0.5f), ImVec2(x, cy + thick * 0.5f),
+                                         ToImColor(Faded(kAccent, opacity, enabled)), thick * 0.5f);
+                        dl.AddCircleFilled(ImVec2(x, cy), thick * 1.2f, ToImColor(Faded({1, 1, 1, 1}, opacity, enabled)), 16);
+                        engine::Rect valueBox = input;
+                        valueBox.y -= input.height * 0.55f;
+                        text(*e, value, valueBox, true, ink);
+                    } else {
+                        dl.AddRectFilled(Min(input), Max(input), field, 4.0f);
+                        dl.AddRect(Min(input), Max(input), border, 4.0f, 0, 1.0f);
+                        engine::Rect valueBox = input;
+                        valueBox.x += 6.0f;
+                        valueBox.width -= 6.0f;
+                        text(*e, value, valueBox, false, ink);
+                        if (e->kind() != engine::ElementKind::TextField) {
+                            const float a = std::min(input.height * 0.22f, 6.0f);
+                            const ImVec2 c(input.x + input.width - a * 2.2f, input.y + input.height * 0.5f);
+                            dl.AddTriangleFilled(ImVec2(c.x - a, c.y - a * 0.5f), ImVec2(c.x + a, c.y - a * 0.5f),
+                                                 ImVec2(c.x, c.y + a * 0.6f), ToImColor(ink));
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    });
+}
 
 }  // namespace platform

@@ -1,1 +1,186 @@
-int main() { return 0; }
+// png_check: reads a screenshot and the description window_shot wrote beside it, and checks what
+// only a drawn board can show. Exit code 0 when every check holds; each failure is printed.
+//
+//   png_check board SHOT.png SHOT.txt   the tile colour fills much of the board's rectangle, at least
+//                                       three dinosaur tints show on it, every HUD text has ink
+//   png_check menu SHOT.png SHOT.txt    the picture is not blank and every text has ink
+//   png_check pixel SHOT.png X Y        prints one pixel (for looking at pictures by hand)
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    bool Load(const std::string& path) {
+        int n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+        if (!data) return false;
+        rgb.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3]; }
+};
+
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Description {
+    int w = 0, h = 0;
+    bool hasBoard = false, hasTile = false;
+    Box board;
+    float tile[3] = {0, 0, 0};
+    std::vector<std::vector<float>> tints;
+    std::vector<Box> texts;
+    bool Load(const std::string& path) {
+        std::ifstream in(path);
+        if (!in) return false;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            std::string key;
+            s >> key;
+            if (key == "size") s >> w >> h;
+            else if (key == "board") hasBoard = static_cast<bool>(s >> board.x0 >> board.y0 >> board.x1 >> board.y1);
+            else if (key == "tile") hasTile = static_cast<bool>(s >> tile[0] >> tile[1] >> tile[2]);
+            else if (key == "tint") {
+                std::vector<float> c(3);
+                if (s >> c[0] >> c[1] >> c[2]) tints.push_back(c);
+            } else if (key == "text") {
+                Box b;
+                if (s >> b.x0 >> b.y0 >> b.x1 >> b.y1) texts.push_back(b);
+            }
+        }
+        return w > 0 && h > 0;
+    }
+};
+
+// Same hue and saturation, whatever the light does to brightness: compare chromaticities.
+bool SameChroma(const unsigned char* p, const float* c, float tolerance) {
+    const float ps = static_cast<float>(p[0]) + static_cast<float>(p[1]) + static_cast<float>(p[2]);
+    const float cs = c[0] + c[1] + c[2];
+    if (ps < 60.0f || cs <= 0.0f) return false;  // too dark to tell
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) d = std::max(d, std::fabs(static_cast<float>(p[k]) / ps - c[k] / cs));
+    return d < tolerance;
+}
+
+int CountInBox(const Image& img, const Box& b, const float* color, float tolerance) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(b.y0)); y < std::min(img.h, static_cast<int>(b.y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(b.x0)); x < std::min(img.w, static_cast<int>(b.x1)); ++x)
+            if (SameChroma(img.At(x, y), color, tolerance)) ++n;
+    return n;
+}
+
+// Ink: the luminance inside the box spreads far, as glyphs on a background do.
+float LuminanceSpread(const Image& img, const Box& b) {
+    float lo = 1e9f, hi = -1e9f;
+    for (int y = std::max(0, static_cast<int>(b.y0)); y < std::min(img.h, static_cast<int>(std::ceil(b.y1))); ++y)
+        for (int x = std::max(0, static_cast<int>(b.x0)); x < std::min(img.w, static_cast<int>(std::ceil(b.x1))); ++x) {
+            const unsigned char* p = img.At(x, y);
+            const float l = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+    return hi > lo ? hi - lo : 0.0f;
+}
+
+int CheckTexts(const Image& img, const Description& d) {
+    int failures = 0;
+    for (const Box& b : d.texts) {
+        if (b.x1 - b.x0 < 4 || b.y1 - b.y0 < 4) continue;
+        const float spread = LuminanceSpread(img, b);
+        if (spread < 60.0f) {
+            std::printf("FAIL text at (%.0f, %.0f)-(%.0f, %.0f) shows no ink (luminance spread %.0f)\n", b.x0, b.y0, b.x1,
+                        b.y1, spread);
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: png_check board|menu SHOT.png SHOT.txt | png_check pixel SHOT.png X Y\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    Image img;
+    if (!img.Load(argv[2])) {
+        std::printf("FAIL cannot read %s\n", argv[2]);
+        return 1;
+    }
+    if (mode == "pixel" && argc >= 5) {
+        const unsigned char* p = img.At(std::atoi(argv[3]), std::atoi(argv[4]));
+        std::printf("%d %d %d\n", p[0], p[1], p[2]);
+        return 0;
+    }
+    Description d;
+    if (!d.Load(argv[3])) {
+        std::printf("FAIL cannot read the description %s\n", argv[3]);
+        return 1;
+    }
+    if (d.w != img.w || d.h != img.h) {
+        std::printf("FAIL picture is %dx%d, the description says %dx%d\n", img.w, img.h, d.w, d.h);
+        return 1;
+    }
+    int failures = 0;
+    if (mode == "board") {
+        if (!d.hasBoard || !d.hasTile) {
+            std::printf("FAIL the scene has no board cells to look for\n");
+            return 1;
+        }
+        const Box& b = d.board;
+        const float area = std::max(1.0f, (b.x1 - b.x0) * (b.y1 - b.y0));
+        const int tilePixels = CountInBox(img, b, d.tile, 0.025f);
+        std::printf("tile colour covers %.1f%% of the board rectangle\n", 100.0f * static_cast<float>(tilePixels) / area);
+        if (tilePixels < area * 0.15f) {
+            std::printf("FAIL the board rectangle shows too little of the tile colour\n");
+            ++failures;
+        }
+        int shown = 0;
+        for (const auto& t : d.tints) {
+            const int n = CountInBox(img, b, t.data(), 0.03f);
+            std::printf("tint %.2f %.2f %.2f: %d pixels\n", t[0], t[1], t[2], n);
+            if (n >= 120) ++shown;
+        }
+        if (shown < 3) {
+            std::printf("FAIL only %d dinosaur tints show on the board (want 3 or more)\n", shown);
+            ++failures;
+        }
+        failures += CheckTexts(img, d);
+        if (d.texts.empty()) {
+            std::printf("FAIL no HUD text on screen\n");
+            ++failures;
+        }
+    } else if (mode == "menu") {
+        const float spread = LuminanceSpread(img, {0, 0, static_cast<float>(img.w), static_cast<float>(img.h)});
+        if (spread < 80.0f) {
+            std::printf("FAIL the picture is nearly blank\n");
+            ++failures;
+        }
+        if (d.texts.empty()) {
+            std::printf("FAIL no text on screen\n");
+            ++failures;
+        }
+        failures += CheckTexts(img, d);
+    } else {
+        std::fprintf(stderr, "png_check: unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    std::printf(failures ? "%d check(s) failed\n" : "all checks hold\n", failures);
+    return failures ? 1 : 0;
+}

@@ -6,6 +6,7 @@
 #include "engine/Camera.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Document.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 
@@ -199,9 +200,43 @@ void BuildModels(World& w, bool fromBehind) {
     Mesh(portal, "PortalRing", {0.85f, 0.85f, 0.9f, 1.0f})->material().SetColor("_EmissionColor", kPalette[4] * 2.0f);
 }
 
+// An editor-like document: containers, labels, buttons (one disabled), every field kind, and an
+// open dropdown list.
+void BuildDocument(World& w) {
+    GameObject* cameraObject = w.CreateObject("Main Camera");
+    cameraObject->tag = "MainCamera";
+    cameraObject->AddComponent<engine::Camera>()->backgroundColor = {0.3f, 0.34f, 0.42f, 1.0f};
+    auto* doc = w.CreateObject("Editor")->AddComponent<engine::UIDocument>();
+    doc->LoadLayoutFromString(R"({
+      "name": "Root", "style": {"padding": 16, "backgroundColor": "#252a36"},
+      "children": [
+        {"type": "Label", "name": "Title", "text": "Level 12", "style": {"fontSize": 28, "color": "#ffd35a"}},
+        {"name": "Row", "style": {"flexDirection": "row", "margin": [8, 0]}, "children": [
+          {"type": "Button", "name": "Save", "text": "Save", "style": {"width": 120, "height": 44, "fontSize": 18}},
+          {"type": "Button", "name": "Delete", "text": "Delete", "enabled": false,
+           "style": {"width": 120, "height": 44, "fontSize": 18, "margin": [0, 8], "backgroundColor": "#d85a5a"}}
+        ]},
+        {"type": "DropdownField", "name": "Colour", "label": "Colour", "choices": ["Red", "Green", "Blue"],
+         "index": 1, "style": {"height": 34, "fontSize": 18, "margin": [6, 0]}},
+        {"type": "EnumField", "name": "Orientation", "label": "Exit", "choices": ["Up", "Right", "Down", "Left"],
+         "value": "Left", "style": {"height": 34, "fontSize": 18, "margin": [6, 0]}},
+        {"type": "Toggle", "name": "Hidden", "label": "Hidden", "value": true,
+         "style": {"height": 30, "fontSize": 18, "margin": [6, 0]}},
+        {"type": "SliderInt", "name": "Width", "label": "Width", "low": 3, "high": 12, "value": 8,
+         "style": {"height": 40, "fontSize": 18, "margin": [14, 0]}},
+        {"type": "TextField", "name": "File", "label": "File", "value": "level_12.json",
+         "style": {"height": 34, "fontSize": 18, "margin": [6, 0]}},
+        {"name": "Grid", "style": {"height": 200, "margin": [10, 0], "backgroundColor": [0.9, 0.82, 0.62, 1]}}
+      ]})",
+                                "window test document");
+    if (auto* colour = doc->rootVisualElement()->Query<engine::DropdownField>("Colour"))
+        doc->panel().OpenMenu(*colour, colour->choices, colour->index(), [](int) {});
+}
+
 }  // namespace
 
 void RegisterTestBoard(engine::World& world) {
+    world.RegisterScene(kTestDocumentScene, BuildDocument);
     world.RegisterScene(kTestBoardScene, BuildBoard);
     world.RegisterScene(kTestModelsScene, [](World& w) { BuildModels(w, false); });
     world.RegisterScene(std::string(kTestModelsScene) + "FromBehind", [](World& w) { BuildModels(w, true); });

@@ -10,9 +10,10 @@
 namespace window_tests {
 
 inline constexpr const char* kTestBoardScene = "WindowTestBoard";
-inline constexpr const char* kTestModelsScene = "WindowTestModels";  // every model up close
+inline constexpr const char* kTestModelsScene = "WindowTestModels";      // every model up close
+inline constexpr const char* kTestDocumentScene = "WindowTestDocument";  // document UI of every kind
 
-// Registers both scenes with the world.
+// Registers the test scenes with the world.
 void RegisterTestBoard(engine::World& world);
 
 }  // namespace window_tests

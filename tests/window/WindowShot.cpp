@@ -2,7 +2,11 @@
 // description of where things are on it, so that a checker can find the board in the picture.
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
+//               [--level N] [--tap-at-frame K]
 //   window_shot --scene NAME --run --frames N [--stats]        (a timed run in the window)
+//
+// --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
+// through the engine's input like a player's tap (it starts a level waiting for the first tap).
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
 //   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
@@ -20,6 +24,7 @@
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
+#include "engine/Settings.h"
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -76,6 +81,9 @@ void Describe(engine::World& world, const std::string& path) {
 int main(int argc, char** argv) {
     std::string scene = window_tests::kTestBoardScene, screenshot, describe;
     int frames = 10;
+    int level = 0;
+    int tapAt = -1;
+    std::string content = QL_SOURCE_CONTENT_DIR;
     bool run = false;
     platform::WindowOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -86,6 +94,9 @@ int main(int argc, char** argv) {
         else if (a == "--describe") describe = next();
         else if (a == "--frames") frames = std::atoi(next().c_str());
         else if (a == "--run") run = true;
+        else if (a == "--level") level = std::atoi(next().c_str());
+        else if (a == "--tap-at-frame") tapAt = std::atoi(next().c_str());
+        else if (a == "--content") content = next();
         else if (a == "--stats") options.showStats = true;
         else if (a == "--verbose") engine::Log::SetStderrVerbose(true);
         else if (a == "--windowed") {
@@ -101,9 +112,17 @@ int main(int argc, char** argv) {
 
     // A data folder of our own, so a test never touches the player's saves.
     const std::filesystem::path data = std::filesystem::temp_directory_path() / "quarryleap-window-test";
+    std::filesystem::remove_all(data);
     engine::Files::SetDataFolder(data.string());
-    engine::Resources::SetContentRoot(QL_SOURCE_CONTENT_DIR);
+    engine::Resources::SetContentRoot(content);
+    if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
+    if (tapAt >= 0)
+        options.beforeFrame = [tapAt](engine::World& w, int frame) {
+            const glm::vec2 centre(static_cast<float>(w.screenWidth()) * 0.5f, static_cast<float>(w.screenHeight()) * 0.5f);
+            if (frame == tapAt) w.input().QueueMouseButton(0, true, centre);
+            if (frame == tapAt + 2) w.input().QueueMouseButton(0, false, centre);
+        };
 
     engine::World world;
     world.MakeCurrent();

@@ -8,12 +8,33 @@
 //         (x, y): skipped             the board did not place it (off the board, on a hole, or
 //                                     replaced by a later dinosaur on the same cell)
 //
+//   quarryleap-levels validate FILE|DIR
+//       Runs the editor's content rules on one level file, or on every *.json file of DIR (by name),
+//       with no error skipped. Prints one line per file, "<file name>: Successfully Saved!", or one
+//       line per line of the validator's message, each prefixed by the file name; a file that cannot
+//       be read as a level prints "<file name>: not a usable level file". Exit 1 when any is invalid.
+//
+//   quarryleap-levels renumber DIR
+//       Renumbers the level files of DIR into level_1 ... level_n as the editor does when it closes
+//       (no level is lost; files that are not levels are left alone and their numbers skipped).
+//       Prints one line per file written and per file left untouched, then the outcome. Exit 1 when
+//       DIR is not a folder or a level could not be given its number.
+//
+//   quarryleap-levels solve [--budget N] [--script] FILE
+//       Decides whether FILE can be won by careful play (every walk and stage change ended before the
+//       next tap) and prints a winning order, one "tap X Y" line per tap (the cell of the dinosaur
+//       when it is tapped), or "unsolvable" (every order loses) or "unknown" (the state budget ran
+//       out first), then "states: N". --script prints the order as a script for
+//       `quarryleap --headless --script` instead (start, then waitidle before each tap and at the end).
+//       Exit 0 when solved, 1 when unsolvable, unknown or FILE is not a usable level.
+//
 // Layout: each sub-command is one Add...Command function that registers its options and sets the
 // exit code from its run; new ones (validate, solve, renumber) go beside AddPathsCommand.
 // Exit codes: 0 done, 1 bad input (a clear error on stderr), other values for command-line misuse.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +46,10 @@
 #include "engine/World.h"
 #include "game/data/Data.h"
 #include "game/data/LevelJson.h"
+#include "game/editor/LevelValidator.h"
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/grid/GridController.h"
+#include "game/solver/LevelSolver.h"
 #include "game/templates/BoardTemplates.h"
 
 namespace {
@@ -111,6 +134,141 @@ void AddPathsCommand(CLI::App& app, const CommonOptions& common, int& exitCode) 
     });
 }
 
+// ---- validate -------------------------------------------------------------------------------------
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+int RunValidate(const std::string& target) {
+    std::vector<std::string> files;
+    if (engine::Files::DirectoryExists(target)) {
+        for (const std::string& file : engine::Files::ListFiles(target, ".json"))
+            if (FileNameOf(file).front() != '.') files.push_back(file);
+        if (files.empty()) {
+            std::fprintf(stderr, "quarryleap-levels: no level files (*.json) in %s\n", target.c_str());
+            return EXIT_BAD_INPUT;
+        }
+    } else if (engine::Files::Exists(target)) {
+        files.push_back(target);
+    } else {
+        std::fprintf(stderr, "quarryleap-levels: %s is neither a level file nor a folder\n", target.c_str());
+        return EXIT_BAD_INPUT;
+    }
+
+    bool allValid = true;
+    for (const std::string& file : files) {
+        const std::string name = FileNameOf(file);
+        const std::optional<game::LevelData> level = ReadLevelFile(file);
+        if (!level) {
+            std::printf("%s: not a usable level file\n", name.c_str());
+            allValid = false;
+            continue;
+        }
+        const auto [valid, message] = game::LevelValidator::ValidateLevelDataWithMessage(*level, {});
+        allValid = allValid && valid;
+        // Every line carries the file name, so the output of a whole folder can be searched by line.
+        for (size_t start = 0;;) {
+            const size_t end = message.find('\n', start);
+            std::printf("%s: %s\n", name.c_str(), message.substr(start, end - start).c_str());
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    return allValid ? EXIT_OK : EXIT_BAD_INPUT;
+}
+
+void AddValidateCommand(CLI::App& app, const CommonOptions& common, int& exitCode) {
+    CLI::App* command = app.add_subcommand("validate", "Check level files against the editor's content rules");
+    auto target = std::make_shared<std::string>();
+    command->add_option("FILE|DIR", *target, "Level file (JSON), or a folder of them")->required();
+    command->callback([target, &common, &exitCode] {
+        common.Apply();
+        exitCode = RunValidate(*target);
+    });
+}
+
+// ---- renumber -------------------------------------------------------------------------------------
+
+std::string LevelNumberChange(int before, int after) {
+    if (before == after) return "(levelNumber " + std::to_string(after) + ")";
+    return "(levelNumber " + std::to_string(before) + " -> " + std::to_string(after) + ")";
+}
+
+int RunRenumber(const std::string& dir) {
+    if (!engine::Files::DirectoryExists(dir)) {
+        std::fprintf(stderr, "quarryleap-levels: %s is not a folder\n", dir.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const game::LevelValidator::RenumberReport report = game::LevelValidator::RenumberLevelFiles(dir);
+    for (const auto& move : report.moved) {
+        const std::string change = LevelNumberChange(move.oldLevelNumber, move.newLevelNumber);
+        if (move.from == move.to) {
+            std::printf("%s rewritten %s\n", move.from.c_str(), change.c_str());
+        } else {
+            std::printf("%s -> %s %s\n", move.from.c_str(), move.to.c_str(), change.c_str());
+        }
+    }
+    for (const auto& file : report.untouched)
+        std::printf("%s left untouched: %s\n", file.name.c_str(), file.reason.c_str());
+    std::printf("%s\n", report.rewritten ? "Level files have been reordered and fixed"
+                                          : "All level files are properly sequenced");
+    return report.complete ? EXIT_OK : EXIT_BAD_INPUT;
+}
+
+void AddRenumberCommand(CLI::App& app, const CommonOptions& common, int& exitCode) {
+    CLI::App* command = app.add_subcommand("renumber", "Renumber a folder of level files into level_1 ... level_n");
+    auto dir = std::make_shared<std::string>();
+    command->add_option("DIR", *dir, "Folder of level files")->required();
+    command->callback([dir, &common, &exitCode] {
+        common.Apply();
+        exitCode = RunRenumber(*dir);
+    });
+}
+
+// ---- solve ----------------------------------------------------------------------------------------
+
+int RunSolve(const std::string& file, std::uint64_t budget, bool asScript) {
+    const std::optional<game::LevelData> level = ReadLevelFile(file);
+    if (!level) {
+        std::fprintf(stderr, "quarryleap-levels: %s is not a usable level file\n", file.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    std::string error;
+    const std::optional<game::SolveResult> result = game::LevelSolver::SolveLevel(*level, {budget, true}, &error);
+    if (!result) {
+        std::fprintf(stderr, "quarryleap-levels: %s cannot be solved: %s\n", file.c_str(), error.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    const bool solved = result->status == game::SolveStatus::Solved;
+    if (asScript) std::printf("# %s: %s\n", file.c_str(), game::ToString(result->status).c_str());
+    if (solved && asScript) std::printf("start\n");
+    for (const game::Vector2Int& tap : result->taps) {
+        if (asScript) std::printf("waitidle\n");
+        std::printf("tap %d %d\n", tap.x, tap.y);
+    }
+    if (solved && asScript) std::printf("waitidle\n");
+    if (!solved && !asScript) std::printf("%s\n", game::ToString(result->status).c_str());
+    std::printf("%sstates: %llu\n", asScript ? "# " : "", static_cast<unsigned long long>(result->statesSearched));
+    return solved ? EXIT_OK : EXIT_BAD_INPUT;
+}
+
+void AddSolveCommand(CLI::App& app, const CommonOptions& common, int& exitCode) {
+    CLI::App* command = app.add_subcommand("solve", "Find a winning order of taps, or show that there is none");
+    struct Options {
+        std::string file;
+        std::uint64_t budget = game::SolverOptions{}.stateBudget;
+        bool script = false;
+    };
+    auto options = std::make_shared<Options>();
+    command->add_option("FILE", options->file, "Level file (JSON)")->required();
+    command->add_option("--budget", options->budget, "States to search before answering unknown")
+        ->check(CLI::PositiveNumber);
+    command->add_flag("--script", options->script, "Print the order as a script for quarryleap --script");
+    command->callback([options, &common, &exitCode] {
+        common.Apply();
+        exitCode = RunSolve(options->file, options->budget, options->script);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +279,9 @@ int main(int argc, char** argv) {
 
     int exitCode = EXIT_OK;
     AddPathsCommand(app, common, exitCode);
+    AddValidateCommand(app, common, exitCode);
+    AddRenumberCommand(app, common, exitCode);
+    AddSolveCommand(app, common, exitCode);
 
     CLI11_PARSE(app, argc, argv);
     return exitCode;

@@ -16,7 +16,9 @@
 #include "engine/Settings.h"
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/LevelController.h"
 #include "game/scenes/Scenes.h"
+#include "game/solver/AutoplayBot.h"
 #include "platform/assets/Sounds.h"
 #include "platform/headless/HeadlessPlatform.h"
 #if QL_HAVE_WINDOW
@@ -81,6 +83,32 @@ int RunScript(engine::World& world, const std::string& path) {
     return 0;
 }
 
+// Opens the current level the way the Play button does (main menu, then StartGame).
+bool OpenCurrentLevel(engine::World& world, platform::HeadlessPlatform& headless) {
+    world.LoadSceneNow(game::kMainMenuScene);
+    headless.Step();
+    game::GameManager* manager = game::GameManager::Instance();
+    if (!manager) return false;
+    manager->StartGame();
+    headless.Step();
+    return world.activeSceneName() == game::kGameplayScene;
+}
+
+int RunAutoplayHeadless(engine::World& world) {
+    platform::HeadlessPlatform headless(world);
+    game::AutoplayBot* bot = game::AutoplayBot::Attach(world);
+    if (!OpenCurrentLevel(world, headless)) {
+        std::cout << "error: level " << game::GameManager::Instance()->CurrentLevel() << " has no level file\n";
+        return 1;
+    }
+    // A level lasts minutes at most; the cap only guards against a bot that never finishes.
+    headless.RunUntil([bot] { return bot->finished(); }, 60 * 60 * 30);
+    auto* level = world.FindFirstObjectOfType<game::LevelController>();
+    std::cout << "bot: " << bot->status() << "\n";
+    std::cout << "result: " << (level ? game::ToString(level->CurrentState()) : std::string("Paused")) << std::endl;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +145,7 @@ int main(int argc, char** argv) {
     game::RegisterScenes(world);
 
     if (!o.script.empty()) return RunScript(world, o.script);
+    if (o.autoplay && o.headless) return RunAutoplayHeadless(world);
 
     const std::string startScene = o.scene.empty() ? game::kStartScene : o.scene;
     if (!world.HasScene(startScene)) {
@@ -134,6 +163,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         world.LoadSceneNow(startScene);
+        if (o.autoplay) {
+            // The bot plays from the current level on; the window shows it.
+            game::AutoplayBot::Attach(world);
+            if (auto* manager = game::GameManager::Instance(); manager && o.scene.empty()) manager->StartGame();
+        }
         if (!o.screenshot.empty())
             return platform::Screenshot(world, window, o.screenshot, o.frames < 0 ? 60 : o.frames) ? 0 : 1;
         return platform::RunWindowed(world, window);

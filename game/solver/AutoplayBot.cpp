@@ -21,6 +21,8 @@ namespace {
 
 // Frames the bot gives the scene to load its level and to react to the overlay.
 constexpr int kSetUpFrames = 30;
+// Taps on one dinosaur before the bot gives up on it.
+constexpr int kTapAttempts = 3;
 
 LevelController* LoadedLevel(engine::World& world) {
     LevelController* level = world.FindFirstObjectOfType<LevelController>();
@@ -94,6 +96,7 @@ Dinosaur* AutoplayBot::BoardDinosaurOn(const LevelController& level, Vector2Int 
 }
 
 bool AutoplayBot::GameMatches(const LevelController& level, const Puzzle& puzzle, const PuzzleState& state) const {
+    if (!level.grid) return false;
     for (int i = 0; i < puzzle.CellCount(); ++i)
         if (level.grid->HasDinosaur(puzzle.CellOf(i)) != state.HasDinosaur(i)) return false;
     const PortalController* portal = level.GetPortalController();
@@ -161,14 +164,20 @@ engine::Task AutoplayBot::Play() {
             Log::Warning("AutoplayBot: before tap " + std::to_string(i + 1) + " the game differs from the plan");
         }
         const Vector2Int cell = plan_[i];
-        Dinosaur* dinosaur = BoardDinosaurOn(*level, cell);
-        const std::optional<glm::vec2> point = dinosaur ? ScreenPointOf(*dinosaur) : std::nullopt;
-        if (!point) {
-            Log::Warning("AutoplayBot: no dinosaur to tap on " + cell.ToString());
+        engine::Ref<Dinosaur> dinosaur(BoardDinosaurOn(*level, cell));
+        // A tap that did not take (the press fell beside the body) is tried again, as a player would.
+        bool sent = false;
+        for (int attempt = 0; attempt < kTapAttempts && dinosaur && !sent; ++attempt) {
+            const std::optional<glm::vec2> point = ScreenPointOf(*dinosaur);
+            if (!point) break;
+            Log::Info("AutoplayBot: tap " + cell.ToString());
+            co_await TapAt(*point);
+            sent = !dinosaur || dinosaur->isActivated || dinosaur->isBoarding;
+        }
+        if (!sent) {
+            Log::Warning("AutoplayBot: the dinosaur on " + cell.ToString() + " could not be sent off");
             break;
         }
-        Log::Info("AutoplayBot: tap " + cell.ToString());
-        co_await TapAt(*point);
         ++tapsMade_;
         state = Apply(*puzzle, state, cell).state;
     }

@@ -200,14 +200,14 @@ bool IsDead(const Puzzle& p, const StagePlan& plan, const PuzzleState& s) {
 // The taps worth trying from a state, best first: the portal's colour, then bench taps of the colours
 // needed soonest, dinosaurs that stand in others' way before the rest; colours the stages no longer
 // need come last.
-std::vector<Vector2Int> TapsToTry(const Puzzle& p, const StagePlan& plan, const PuzzleState& s) {
+std::vector<Vector2Int> TapsToTry(const Puzzle& p, const StagePlan& plan, const PuzzleState& s,
+                                  const std::vector<uint8_t>& wayOut) {
     struct Candidate {
         Vector2Int cell;
         int group;          // 0 portal, 1 bench for a needed colour, 2 bench for a colour not needed
         size_t stage;       // the stage that will take it
         int blocking;       // neighbours without a way out
     };
-    const std::vector<uint8_t> wayOut = p.WayOutMap(s);
     const ColorCounts need = plan.Need(s);
     const auto& stages = p.Stages();
     const bool benchHasRoom = s.BenchTotal() < p.BenchSlots();
@@ -274,13 +274,20 @@ SolveResult LevelSolver::Solve(const Puzzle& puzzle, const SolverOptions& option
     }
     struct Frame {
         PuzzleState state;
+        std::vector<uint8_t> wayOut;
         std::vector<Vector2Int> taps;
         size_t next = 0;
         Vector2Int tappedToGetHere;
     };
     std::vector<Frame> stack;
-    if (firstVisit(start) && !IsDead(puzzle, plan, start))
-        stack.push_back({start, TapsToTry(puzzle, plan, start), 0, {}});
+    // A live state with its way-out map and the taps worth trying; false when there are none.
+    const auto push = [&](PuzzleState s, Vector2Int tappedToGetHere) {
+        std::vector<uint8_t> wayOut = puzzle.WayOutMap(s);
+        std::vector<Vector2Int> taps = TapsToTry(puzzle, plan, s, wayOut);
+        if (taps.empty()) return;
+        stack.push_back({std::move(s), std::move(wayOut), std::move(taps), 0, tappedToGetHere});
+    };
+    if (firstVisit(start) && !IsDead(puzzle, plan, start)) push(start, {});
 
     while (!stack.empty() && !budgetSpent) {
         Frame& top = stack.back();
@@ -289,7 +296,7 @@ SolveResult LevelSolver::Solve(const Puzzle& puzzle, const SolverOptions& option
             continue;
         }
         const Vector2Int tap = top.taps[top.next++];
-        TapResult r = Apply(puzzle, top.state, tap);
+        TapResult r = Apply(puzzle, top.state, tap, top.wayOut);
         if (!r.Succeeded()) continue;  // not expected: the list holds only taps that act
         if (r.state.IsWon()) {
             for (size_t f = 1; f < stack.size(); ++f) result.taps.push_back(stack[f].tappedToGetHere);
@@ -299,9 +306,7 @@ SolveResult LevelSolver::Solve(const Puzzle& puzzle, const SolverOptions& option
             return result;
         }
         if (!firstVisit(r.state) || IsDead(puzzle, plan, r.state)) continue;
-        std::vector<Vector2Int> taps = TapsToTry(puzzle, plan, r.state);
-        if (taps.empty()) continue;
-        stack.push_back({std::move(r.state), std::move(taps), 0, tap});
+        push(std::move(r.state), tap);
     }
     result.status = budgetSpent ? SolveStatus::Unknown : SolveStatus::Unsolvable;
     result.statesSearched = searched();

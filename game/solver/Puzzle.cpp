@@ -77,7 +77,8 @@ struct PuzzleRules {
     }
 
     // One tap, in the order its effects happen in the game.
-    static TapResult Apply(const Puzzle& puzzle, const PuzzleState& state, Vector2Int cell) {
+    static TapResult Apply(const Puzzle& puzzle, const PuzzleState& state, Vector2Int cell,
+                           const std::vector<uint8_t>* wayOut) {
         TapResult r;
         r.state = state;
         if (state.IsOver()) {
@@ -89,7 +90,9 @@ struct PuzzleRules {
             return r;
         }
         const int index = puzzle.IndexOf(cell);
-        if (!puzzle.WayOutMap(state)[static_cast<size_t>(index)]) {
+        const bool hasWayOut = wayOut ? (*wayOut)[static_cast<size_t>(index)] != 0
+                                      : puzzle.WayOutMap(state)[static_cast<size_t>(index)] != 0;
+        if (!hasWayOut) {
             r.outcome = TapOutcome::NoWayOut;
             return r;
         }
@@ -317,7 +320,11 @@ std::string ToString(TapOutcome outcome) {
 }
 
 TapResult Apply(const Puzzle& puzzle, const PuzzleState& state, Vector2Int cell) {
-    return PuzzleRules::Apply(puzzle, state, cell);
+    return PuzzleRules::Apply(puzzle, state, cell, nullptr);
+}
+
+TapResult Apply(const Puzzle& puzzle, const PuzzleState& state, Vector2Int cell, const std::vector<uint8_t>& wayOut) {
+    return PuzzleRules::Apply(puzzle, state, cell, &wayOut);
 }
 
 }  // namespace game

@@ -26,8 +26,8 @@
 //   - At every tap the current stage is below its capacity, so "the stage has room" never fails.
 //   - The full-bench loss cannot happen: the check runs when a dinosaur sits down (the stage has room
 //     then) and at a stage change (the count is already 0 then). Only a stage of capacity 0 or less
-//     can trigger it, and such a stage can never be filled anyway. A state with no useful tap left
-//     is lost by the timer.
+//     can trigger it, and such a stage can never be filled anyway; so can a level without stages,
+//     whose portal never gets ready. A state with no useful tap left is lost by the timer.
 //   - A tap on a bench dinosaur is never useful: a bench dinosaur of the stage's colour is boarded by
 //     the automatic pass at every stage change, so at any tap the bench holds no dinosaur the portal
 //     takes, and such a tap always fails. Taps here are board cells only.
@@ -161,5 +161,8 @@ struct TapResult {
 
 // One tap on the board dinosaur standing on `cell`, and everything it sets off (careful play).
 TapResult Apply(const Puzzle& puzzle, const PuzzleState& state, Vector2Int cell);
+// The same for a caller that already holds puzzle.WayOutMap(state) (the solver tries every tap of
+// a state against one map).
+TapResult Apply(const Puzzle& puzzle, const PuzzleState& state, Vector2Int cell, const std::vector<uint8_t>& wayOut);
 
 }  // namespace game

@@ -512,14 +512,13 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadScratch_.size() * sizeof(float)), quadScratch_.data(),
                  GL_STREAM_DRAW);
 
-    static const std::string skip = getenv("QL_SKIP") ? getenv("QL_SKIP") : "";  // TEMP
-    if (skip.find('m') == std::string::npos) DrawOpaque(viewProjection, cameraPosition);
+    DrawOpaque(viewProjection, cameraPosition);
     // After the meshes, so only the pixels they left uncovered are shaded; not at all when the
     // ground fills the view.
-    if (skip.find('k') == std::string::npos && !GroundFillsView(*camera)) DrawSky(background);
-    if (skip.find('s') == std::string::npos) DrawShadows(viewProjection);
-    if (skip.find('o') == std::string::npos) DrawOutlines(viewProjection);
-    if (skip.find('p') == std::string::npos) DrawParticles(viewProjection);
+    if (!GroundFillsView(*camera)) DrawSky(background);
+    DrawShadows(viewProjection);
+    DrawOutlines(viewProjection);
+    DrawParticles(viewProjection);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -351,8 +351,7 @@ public:
         io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
         io.DeltaTime = std::max(dt, 1e-4f);
         ImGui::NewFrame();
-        static const bool skipUi = getenv("QL_SKIP") && std::string(getenv("QL_SKIP")).find('u') != std::string::npos;
-        if (!skipUi) ui_.Draw(*world_, animations_, drawableW_, drawableH_);
+        ui_.Draw(*world_, animations_, drawableW_, drawableH_);
         if (showStats_) DrawStats();
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -495,20 +494,21 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
                     engine::Log::Info("Window: first frame presented " + std::to_string(since) + " s after start (" +
                                       std::to_string(static_cast<int>(window.lastRenderMs_)) + " ms to draw it)");
             }
-            // With vsync the swap waits; check once that it really does, else pace the loop ourselves.
-            if (!capFrames && paced >= 0 && ++paced == 60) {
-                const auto average = (Clock::now() - paceStart) / 60;
-                if (average < period * 6 / 10) {
-                    capFrames = true;
-                    engine::Log::Info("Window: vsync is not pacing frames; capping at the display rate");
+            // With vsync the swap waits; check once, over 60 frames after the first, that it really
+            // does, else pace the loop ourselves.
+            if (!capFrames && paced >= 0) {
+                if (++paced == 1) paceStart = Clock::now();
+                if (paced == 61) {
+                    if ((Clock::now() - paceStart) / 60 < period * 6 / 10) {
+                        capFrames = true;
+                        engine::Log::Info("Window: vsync is not pacing frames; capping at the display rate");
+                    }
+                    paced = -1;
                 }
-                paced = -1;
             }
         } else if (paced > 0) {
-            paced = 0;  // idle frames say nothing about vsync: start counting again
-            paceStart = Clock::now();
+            paced = 0;  // idle frames say nothing about vsync: count again from the next drawn one
         }
-        if (paced == 0) paceStart = Clock::now();
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
 

@@ -201,11 +201,13 @@ TEST_F(AutoplayBotTest, PlaysTheOpenLevelAndEveryGameplaySceneAfterIt) {
     EXPECT_EQ(TapLines(), 3);
     EXPECT_GT(bot->playSeconds(), 0.0);
 
+    ASSERT_EQ(game::GameManager::Instance()->CurrentLevel(), 2);
     StartGame();  // the next level: a new gameplay scene, the same bot
-    ASSERT_EQ(world.FindFirstObjectOfType<game::LevelController>()->currentLevel, 2);
     EXPECT_FALSE(bot->finished());
     ASSERT_TRUE(platform.RunUntil([bot] { return bot->finished(); }, 60 * 60));
-    EXPECT_EQ(world.FindFirstObjectOfType<game::LevelController>()->CurrentState(), game::GameState::Won);
+    const game::LevelController* next = world.FindFirstObjectOfType<game::LevelController>();
+    EXPECT_EQ(next->currentLevel, 2);
+    EXPECT_EQ(next->CurrentState(), game::GameState::Won);
     EXPECT_EQ(TapLines(), 6);
     EXPECT_EQ(bot->mismatches(), 0);
     EXPECT_EQ(log->Count(engine::LogLevel::Warning), 0u);

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/Audio.h"
+#include "engine/AudioLibrary.h"
 #include "engine/Camera.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
@@ -233,9 +235,35 @@ void BuildDocument(World& w) {
         doc->panel().OpenMenu(*colour, colour->choices, colour->index(), [](int) {});
 }
 
+// Music on a loop and a pop every half second: for hearing the sound device at work.
+class PopEveryHalfSecond : public engine::Component {
+public:
+    void Start() override { StartTask(Pop()); }
+
+private:
+    engine::Task Pop() {
+        for (;;) {
+            co_await engine::Seconds(0.5f);
+            GetComponent<engine::AudioSource>()->PlayOneShot(engine::AudioLibrary::Get("pop"), 0.8f);
+        }
+    }
+};
+
+void BuildSound(World& w) {
+    BuildModels(w, false);
+    GameObject* player = w.CreateObject("Music");
+    auto* source = player->AddComponent<engine::AudioSource>();
+    source->clip = engine::AudioLibrary::Get("bgm1");
+    source->loop = true;
+    source->volume = 0.7f;
+    source->playOnAwake = true;
+    player->AddComponent<PopEveryHalfSecond>();
+}
+
 }  // namespace
 
 void RegisterTestBoard(engine::World& world) {
+    world.RegisterScene(kTestSoundScene, BuildSound);
     world.RegisterScene(kTestDocumentScene, BuildDocument);
     world.RegisterScene(kTestBoardScene, BuildBoard);
     world.RegisterScene(kTestModelsScene, [](World& w) { BuildModels(w, false); });

@@ -3,7 +3,7 @@
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
 //               [--level N] [--tap-at-frame K]
-//   window_shot --scene NAME --run --frames N [--stats]        (a timed run in the window)
+//   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
 // through the engine's input like a player's tap (it starts a level waiting for the first tap).
@@ -19,6 +19,8 @@
 #include <string>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "engine/Camera.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -27,6 +29,7 @@
 #include "engine/Settings.h"
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Document.h"
 #include "engine/ui/Graphic.h"
 #include "platform/assets/Sounds.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -74,6 +77,17 @@ void Describe(engine::World& world, const std::string& path) {
         }
         out << "text " << a.x << " " << a.y << " " << b.x << " " << b.y << "\n";
     });
+    // Document labels and buttons: their content boxes, in panel pixels (already top-left).
+    world.ForEachObjectOfType<engine::UIDocument>([&](engine::UIDocument& doc) {
+        if (!doc.IsAttachedToPanel() || !doc.rootVisualElement()) return;
+        doc.ScreenRectOf(*doc.rootVisualElement());
+        for (engine::VisualElement* e : doc.panel().ElementsInDrawOrder()) {
+            const bool hasText = e->kind() == engine::ElementKind::Label || e->kind() == engine::ElementKind::Button;
+            if (!hasText || e->text.empty() || e->ResolvedOpacity() < 0.5f) continue;
+            const engine::Rect r = e->ContentRect();
+            out << "text " << r.x << " " << r.y << " " << r.xMax() << " " << r.yMax() << "\n";
+        }
+    });
 }
 
 }  // namespace
@@ -84,6 +98,7 @@ int main(int argc, char** argv) {
     int level = 0;
     int tapAt = -1;
     std::string content = QL_SOURCE_CONTENT_DIR;
+    std::string dataFolder;
     bool run = false;
     platform::WindowOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -97,7 +112,9 @@ int main(int argc, char** argv) {
         else if (a == "--level") level = std::atoi(next().c_str());
         else if (a == "--tap-at-frame") tapAt = std::atoi(next().c_str());
         else if (a == "--content") content = next();
+        else if (a == "--data") dataFolder = next();
         else if (a == "--stats") options.showStats = true;
+        else if (a == "--no-vsync") options.vsync = false;
         else if (a == "--verbose") engine::Log::SetStderrVerbose(true);
         else if (a == "--windowed") {
             if (!platform::ParseWindowSize(next(), options.width, options.height)) {
@@ -110,8 +127,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A data folder of our own, so a test never touches the player's saves.
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "quarryleap-window-test";
+    // A fresh data folder of our own, so a test never touches the player's saves and parallel
+    // runs never share one.
+    const std::filesystem::path data =
+        dataFolder.empty() ? std::filesystem::temp_directory_path() / ("quarryleap-window-test-" + std::to_string(getpid()))
+                           : std::filesystem::path(dataFolder);
     std::filesystem::remove_all(data);
     engine::Files::SetDataFolder(data.string());
     engine::Resources::SetContentRoot(content);
@@ -137,13 +157,16 @@ int main(int argc, char** argv) {
     world.LoadSceneNow(scene);
     if (run) {
         options.frames = frames;
-        return platform::RunWindowed(world, options);
+        const int code = platform::RunWindowed(world, options);
+        if (dataFolder.empty()) std::filesystem::remove_all(data);
+        return code;
     }
     if (screenshot.empty()) {
         std::fprintf(stderr, "window_shot: give --screenshot FILE or --run\n");
         return 2;
     }
-    if (!platform::Screenshot(world, options, screenshot, frames)) return 1;
-    if (!describe.empty()) Describe(world, describe);
-    return 0;
+    const bool ok = platform::Screenshot(world, options, screenshot, frames);
+    if (ok && !describe.empty()) Describe(world, describe);
+    if (dataFolder.empty()) std::filesystem::remove_all(data);
+    return ok ? 0 : 1;
 }

@@ -1,14 +1,21 @@
-// png_check: reads a screenshot and the description window_shot wrote beside it, and checks what
-// only a drawn board can show. Exit code 0 when every check holds; each failure is printed.
+// shot_check: reads a screenshot and the description window_shot wrote beside it, and checks what
+// only a drawn board can show; or checks a sound recording. Exit code 0 when every check holds;
+// each failure is printed.
 //
-//   png_check board SHOT.png SHOT.txt   the tile colour fills much of the board's rectangle, at least
-//                                       three dinosaur tints show on it, every HUD text has ink
-//   png_check menu SHOT.png SHOT.txt    the picture is not blank and every text has ink
-//   png_check pixel SHOT.png X Y        prints one pixel (for looking at pictures by hand)
+//   shot_check board SHOT.png SHOT.txt   the tile colour fills much of the board's rectangle, at
+//                                        least three dinosaur tints show on it, every HUD text has ink
+//   shot_check menu SHOT.png SHOT.txt    the picture is not blank and every text has ink
+//   shot_check picture SHOT.png W H      the picture is W × H and not blank
+//   shot_check pixel SHOT.png X Y        prints one pixel (for looking at pictures by hand)
+//   shot_check sound FILE.raw SECONDS    signed 16-bit stereo at 44100 Hz: at least SECONDS long and
+//                                        clearly audible
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -114,14 +121,39 @@ int CheckTexts(const Image& img, const Description& d) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: png_check board|menu SHOT.png SHOT.txt | png_check pixel SHOT.png X Y\n");
+        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS\n");
         return 2;
     }
     const std::string mode = argv[1];
+    if (mode == "sound") {
+        std::ifstream in(argv[2], std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t samples = bytes.size() / 2;
+        double sum = 0.0;
+        for (size_t i = 0; i < samples; ++i) {
+            int16_t v;
+            std::memcpy(&v, &bytes[i * 2], 2);
+            sum += static_cast<double>(v) * static_cast<double>(v);
+        }
+        const double seconds = static_cast<double>(samples) / (44100.0 * 2.0);
+        const double rms = samples ? std::sqrt(sum / static_cast<double>(samples)) / 32768.0 : 0.0;
+        std::printf("%.2f s of sound, loudness (RMS) %.3f\n", seconds, rms);
+        const bool ok = seconds >= std::atof(argv[3]) && rms > 0.02;
+        if (!ok) std::printf("FAIL the recording is too short or too quiet\n");
+        return ok ? 0 : 1;
+    }
     Image img;
     if (!img.Load(argv[2])) {
         std::printf("FAIL cannot read %s\n", argv[2]);
         return 1;
+    }
+    if (mode == "picture" && argc >= 5) {
+        const float spread = LuminanceSpread(img, {0, 0, static_cast<float>(img.w), static_cast<float>(img.h)});
+        const bool sized = img.w == std::atoi(argv[3]) && img.h == std::atoi(argv[4]);
+        if (!sized) std::printf("FAIL picture is %dx%d, want %sx%s\n", img.w, img.h, argv[3], argv[4]);
+        if (spread < 80.0f) std::printf("FAIL the picture is nearly blank\n");
+        std::printf(sized && spread >= 80.0f ? "all checks hold\n" : "");
+        return sized && spread >= 80.0f ? 0 : 1;
     }
     if (mode == "pixel" && argc >= 5) {
         const unsigned char* p = img.At(std::atoi(argv[3]), std::atoi(argv[4]));
@@ -147,7 +179,7 @@ int main(int argc, char** argv) {
         const float area = std::max(1.0f, (b.x1 - b.x0) * (b.y1 - b.y0));
         const int tilePixels = CountInBox(img, b, d.tile, 0.025f);
         std::printf("tile colour covers %.1f%% of the board rectangle\n", 100.0f * static_cast<float>(tilePixels) / area);
-        if (tilePixels < area * 0.15f) {
+        if (tilePixels < area * 0.45f) {
             std::printf("FAIL the board rectangle shows too little of the tile colour\n");
             ++failures;
         }
@@ -178,7 +210,7 @@ int main(int argc, char** argv) {
         }
         failures += CheckTexts(img, d);
     } else {
-        std::fprintf(stderr, "png_check: unknown mode %s\n", mode.c_str());
+        std::fprintf(stderr, "shot_check: unknown mode %s\n", mode.c_str());
         return 2;
     }
     std::printf(failures ? "%d check(s) failed\n" : "all checks hold\n", failures);

@@ -144,7 +144,7 @@ Model DinoDefault() {
         for (int i = 0; i < 3; ++i) {
             const float z = 0.08f - 0.13f * static_cast<float>(i);
             const float h = 0.085f - 0.012f * static_cast<float>(i);
-            b.Ellipsoid({0.0f, 0.585f - 0.02f * static_cast<float>(i), z}, {0.025f, h, 0.05f}, Paint::Detail(0.62f), 8,
+            b.Ellipsoid({0.0f, 0.585f - 0.02f * static_cast<float>(i), z}, {0.035f, h, 0.06f}, Paint::Detail(0.8f), 8,
                         6);
         }
     }

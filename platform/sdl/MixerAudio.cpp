@@ -36,6 +36,7 @@ bool MixerAudio::Open() {
     channels_ = channels;
     Mix_AllocateChannels(kChannels);
     owner_.assign(kChannels, nullptr);
+    pausedByEngine_.assign(kChannels, false);
     open_ = true;
     engine::AudioDevice::SetAudioDevice(this);
     return true;
@@ -112,6 +113,7 @@ void MixerAudio::OnPlay(engine::AudioSource& source) {
     if (channel < 0 || channel >= static_cast<int>(owner_.size())) return;
     Mix_Volume(channel, VolumeOf(source));
     owner_[static_cast<size_t>(channel)] = &source;
+    pausedByEngine_[static_cast<size_t>(channel)] = false;
     mainChannel_[&source] = channel;
 }
 
@@ -127,12 +129,29 @@ void MixerAudio::OnStop(engine::AudioSource& source) {
 
 void MixerAudio::OnPause(engine::AudioSource& source) {
     auto it = mainChannel_.find(&source);
-    if (open_ && it != mainChannel_.end() && owner_[static_cast<size_t>(it->second)] == &source) Mix_Pause(it->second);
+    if (!open_ || it == mainChannel_.end() || owner_[static_cast<size_t>(it->second)] != &source) return;
+    Mix_Pause(it->second);
+    pausedByEngine_[static_cast<size_t>(it->second)] = true;
 }
 
 void MixerAudio::OnUnPause(engine::AudioSource& source) {
     auto it = mainChannel_.find(&source);
-    if (open_ && it != mainChannel_.end() && owner_[static_cast<size_t>(it->second)] == &source) Mix_Resume(it->second);
+    if (!open_ || it == mainChannel_.end() || owner_[static_cast<size_t>(it->second)] != &source) return;
+    pausedByEngine_[static_cast<size_t>(it->second)] = false;
+    if (!suspended_) Mix_Resume(it->second);
+}
+
+void MixerAudio::Suspend() {
+    if (!open_ || suspended_) return;
+    suspended_ = true;
+    Mix_Pause(-1);
+}
+
+void MixerAudio::Resume() {
+    if (!open_ || !suspended_) return;
+    suspended_ = false;
+    for (size_t ch = 0; ch < pausedByEngine_.size(); ++ch)
+        if (!pausedByEngine_[ch]) Mix_Resume(static_cast<int>(ch));
 }
 
 void MixerAudio::OnPlayOneShot(engine::AudioSource& source, const engine::AudioClip& clip, float volume) {
@@ -143,6 +162,7 @@ void MixerAudio::OnPlayOneShot(engine::AudioSource& source, const engine::AudioC
     if (channel < 0 || channel >= static_cast<int>(owner_.size())) return;
     Mix_Volume(channel, std::clamp(static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME));
     owner_[static_cast<size_t>(channel)] = &source;
+    pausedByEngine_[static_cast<size_t>(channel)] = false;
 }
 
 void MixerAudio::OnChanged(engine::AudioSource& source) {

@@ -29,6 +29,11 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return open_; }
+    // Holds every channel while the game clock stands still (the window lost focus), so sound and
+    // the engine's playback clock stay in step; Resume lets them go on. Channels the engine had
+    // paused itself stay paused.
+    void Suspend();
+    void Resume();
 
     void OnPlay(engine::AudioSource& source) override;
     void OnStop(engine::AudioSource& source) override;
@@ -51,6 +56,8 @@ private:
     static int VolumeOf(const engine::AudioSource& source, float scale = 1.0f);
 
     bool open_ = false;
+    bool suspended_ = false;
+    std::vector<bool> pausedByEngine_;  // per channel
     int rate_ = 44100;
     int channels_ = 2;
     std::map<std::pair<const engine::AudioClip*, int>, Chunk> chunks_;  // clip, pitch in hundredths

@@ -249,6 +249,7 @@ public:
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                         minimized_ = false;
+                        resumed_ = true;
                         UpdateScreenSize();
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -258,6 +259,9 @@ public:
                     default:
                         break;
                 }
+                // Sound holds while the game clock does.
+                if (!focused_ || minimized_) audio_.Suspend();
+                else audio_.Resume();
                 dirty_ = true;
                 break;
             case SDL_KEYDOWN:

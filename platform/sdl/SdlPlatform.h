@@ -6,8 +6,11 @@
 // to the engine's bottom-left origin, in drawable pixels) -> world.Frame(dt) with dt clamped to
 // kMaxStep -> draw the scene, then the UI -> swap. While the window has no focus (or is minimized)
 // the world does not advance at all: no Frame calls, so game time stands still, and the window
-// redraws only a few times a second. With vsync the swap paces the loop; without it (or when the
-// driver ignores it) the loop sleeps to the display's refresh rate.
+// redraws only when it must (exposed, resized). With vsync the swap paces the loop; without it (or
+// when the driver ignores it) the loop sleeps to the display's refresh rate. When nothing on screen
+// has changed for 1.5 s (no input, the same transforms, materials, texts and colours, no animation
+// or particles under way), the world keeps running its frames but the window stops redrawing and
+// sleeps between them: an idle menu costs well under 1 % of a core.
 //
 // Keys: F11 or Alt+Enter toggles fullscreen; Escape quits, but only in the main menu scene.
 // Closing the window quits from any scene, and so does World::RequestQuit (the menu's quit button).

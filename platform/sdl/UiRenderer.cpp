@@ -294,6 +294,9 @@ void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDra
             engine::Log::Warning("UI: no sprite named '" + sprite + "'; drawing a rounded box");
         rounding = std::min(shortSide * 0.3f, 26.0f);
     }
+    // A shade over the whole screen keeps square corners, whatever its sprite says.
+    if (a.x <= 0.5f && a.y <= 0.5f && b.x >= static_cast<float>(width_) - 0.5f && b.y >= static_cast<float>(height_) - 0.5f)
+        rounding = 0.0f;
     if (sprite == "Panel") {
         const float drop = std::max(3.0f, shortSide * 0.025f);
         dl.AddRectFilled(ImVec2(a.x, a.y + drop), ImVec2(b.x, b.y + drop),

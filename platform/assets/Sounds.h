@@ -26,8 +26,10 @@ bool IsMusic(std::string_view name);
 // A fresh clip of the named sound, or null for an unknown name.
 std::shared_ptr<engine::AudioClip> MakeClip(std::string_view name);
 
-// Synthesizes every clip once and registers it in engine::AudioLibrary under its name, so the game
-// finds it with AudioLibrary::Get(name). Calling it again changes nothing.
+// Synthesizes every clip once (in parallel) and registers it in engine::AudioLibrary under its name,
+// so the game finds it with AudioLibrary::Get(name). Call it before scenes are built: a name asked
+// for earlier got a silent stand-in that a source may keep. Calling it again puts back only clips
+// the library lost (after AudioLibrary::Clear) and never replaces a clip a source may hold.
 void RegisterClips();
 
 }  // namespace assets

@@ -189,6 +189,12 @@ public:
             return false;
         }
         imguiGlStarted_ = true;
+        // The font atlas goes to GL now; its CPU copies (10 MB at these sizes) are not needed after.
+        if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) {
+            engine::Log::Error("Window: the UI drawing cannot make its GL objects");
+            return false;
+        }
+        io.Fonts->ClearTexData();
         const auto tFonts = Clock::now();
         scene_ = std::make_unique<SceneRenderer>();
         if (!scene_->Initialize()) return false;

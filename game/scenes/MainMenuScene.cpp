@@ -4,6 +4,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
+#include "game/data/ColorUtility.h"
 #include "game/scenes/Scenes.h"
 #include "game/templates/PlayTemplates.h"
 #include "game/ui/StartScreen.h"
@@ -23,6 +24,30 @@ void BuildMainMenu(engine::World& world) {
     world.CreateObject("Sun")->AddComponent<engine::Light>()->type = engine::LightType::Directional;
     auto* ground = world.CreateObject("Ground")->AddComponent<engine::MeshRenderer>();
     ground->mesh = "Ground";
+
+    // A few dinosaurs waiting on the sand, facing the player.
+    struct MenuDinosaur {
+        const char* look;
+        glm::vec3 position;
+        float turn;
+        DinosaurColor color;
+    };
+    const MenuDinosaur crowd[] = {
+        {"Default", {-2.3f, 0.0f, 3.2f}, 160.0f, DinosaurColor::Green},
+        {"Style A", {0.0f, 0.0f, 2.4f}, 180.0f, DinosaurColor::Red},
+        {"Style B", {2.3f, 0.0f, 3.2f}, 200.0f, DinosaurColor::Blue},
+    };
+    for (const MenuDinosaur& d : crowd) {
+        engine::GameObject* o = world.CreateObject("MenuDinosaur");
+        o->transform().localPosition = d.position;
+        o->transform().localRotation = engine::Euler(0.0f, d.turn, 0.0f);
+        o->transform().localScale = glm::vec3(1.6f);
+        auto* body = o->AddComponent<engine::MeshRenderer>();
+        body->mesh = std::string("Dinosaur/") + d.look;
+        body->material().color = ColorUtility::GetColorFromType(d.color, 0);
+        body->material().SetFloat("_OutlineWidth", 0.0007f);
+        o->AddComponent<engine::Animator>();
+    }
 
     engine::GameObject* canvas = ui::Canvas(world, "MenuCanvas");
     auto* startScreen = canvas->AddComponent<StartScreen>();

@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 
-struct BoxSpec {
+struct BoxShape {
     glm::vec3 position{0.0f};
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1.0f};
@@ -22,14 +22,14 @@ struct BoxSpec {
 
 class PhysicsTest : public ::testing::Test {
 protected:
-    BoxCollider* MakeBox(const std::string& name, const BoxSpec& spec, GameObject* parent = nullptr) {
+    BoxCollider* MakeBox(const std::string& name, const BoxShape& shape, GameObject* parent = nullptr) {
         GameObject* o = world.CreateObject(name, parent);
-        o->transform().localPosition = spec.position;
-        o->transform().localRotation = spec.rotation;
-        o->transform().localScale = spec.scale;
+        o->transform().localPosition = shape.position;
+        o->transform().localRotation = shape.rotation;
+        o->transform().localScale = shape.scale;
         auto* box = o->AddComponent<BoxCollider>();
-        box->center = spec.center;
-        box->size = spec.size;
+        box->center = shape.center;
+        box->size = shape.size;
         return box;
     }
     // Name of the object hit by a ray from `origin` along +z, or "" for none.
@@ -82,7 +82,7 @@ TEST_F(PhysicsTest, MaxDistanceIsInclusive) {
 
 struct RayCase {
     const char* label;
-    BoxSpec box;
+    BoxShape box;
     glm::vec3 origin;
     glm::vec3 direction;
     bool hits;

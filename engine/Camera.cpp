@@ -2,6 +2,8 @@
 // forward (the same handedness as the world). ScreenPointToRay starts its rays on the near plane.
 #include "engine/Camera.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -37,8 +39,15 @@ glm::mat4 Camera::ViewMatrix() const {
     return glm::inverse(toWorld);
 }
 
+float Camera::EffectiveFieldOfView() const {
+    if (minHorizontalFieldOfView <= 0.0f) return fieldOfView;
+    // The vertical angle that shows at least minHorizontalFieldOfView across at this aspect.
+    const float needed = 2.0f * std::atan(std::tan(glm::radians(minHorizontalFieldOfView) * 0.5f) / aspect());
+    return std::min(170.0f, std::max(fieldOfView, glm::degrees(needed)));
+}
+
 glm::mat4 Camera::ProjectionMatrix() const {
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+    return glm::perspectiveLH_NO(glm::radians(EffectiveFieldOfView()), aspect(), nearClipPlane, farClipPlane);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
@@ -56,7 +65,7 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
     const World& wd = world();
     const glm::vec2 ndc{screen.x / static_cast<float>(wd.screenWidth()) * 2.0f - 1.0f,
                         screen.y / static_cast<float>(wd.screenHeight()) * 2.0f - 1.0f};
-    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float tanHalf = std::tan(glm::radians(EffectiveFieldOfView()) * 0.5f);
     // The point on the plane one unit in front of the camera; the near plane is that times near.
     const glm::vec3 local{ndc.x * tanHalf * aspect(), ndc.y * tanHalf, 1.0f};
     const glm::quat rotation = glm::normalize(transform().rotation());

@@ -16,6 +16,9 @@ class Camera : public Component {
 public:
     ENGINE_TYPE(Camera)
     float fieldOfView = 60.0f;  // vertical, degrees
+    // When set (degrees), a window narrower than this takes a wider vertical angle so that at least
+    // this much stays visible across: the scene is refitted, not cut, when the window is resized.
+    float minHorizontalFieldOfView = 0.0f;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     glm::vec4 backgroundColor{0.55f, 0.78f, 0.93f, 1.0f};
@@ -23,6 +26,7 @@ public:
     static Camera* main();
 
     float aspect() const;
+    float EffectiveFieldOfView() const;  // vertical, after minHorizontalFieldOfView
     glm::mat4 ViewMatrix() const;        // world to camera space (+z forward)
     glm::mat4 ProjectionMatrix() const;  // camera space to clip space, depth -1..1
     // x, y in pixels; z is the distance in front of the camera along its forward axis (negative

@@ -1,4 +1,6 @@
 // The gameplay scene: level controller, board, bench, portal, the HUD and its popups.
+#include <cmath>
+
 #include "engine/Camera.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
@@ -62,6 +64,8 @@ void BuildGameplay(engine::World& world, const GameplayLayout& layout) {
     cameraObject->tag = "MainCamera";
     auto* camera = cameraObject->AddComponent<engine::Camera>();
     camera->backgroundColor = {0.56f, 0.80f, 0.95f, 1.0f};
+    // What a 540 x 960 portrait screen shows across stays in view in a narrower window.
+    camera->minHorizontalFieldOfView = 2.0f * glm::degrees(std::atan(std::tan(glm::radians(30.0f)) * 540.0f / 960.0f));
     world.CreateObject("Sun")->AddComponent<engine::Light>()->type = engine::LightType::Directional;
     GameObject* ground = world.CreateObject("Ground");
     ground->transform().localPosition = {0.0f, -0.02f, 0.0f};

@@ -486,7 +486,7 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     const float focus = std::max(glm::length(cameraPosition), 4.0f);
     fogRange_ = glm::vec2(focus * 1.6f, focus * 4.0f);
     Gather(world, animations, view,
-           static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera->fieldOfView) * 0.5f)));
+           static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera->EffectiveFieldOfView()) * 0.5f)));
     SetupLights(world, cameraPosition);
 
     glEnable(GL_DEPTH_TEST);

@@ -108,3 +108,26 @@ TEST_F(CameraTest, ScreenPointRoundTripsThroughTheWorldPoint) {
 }
 
 }  // namespace
+
+TEST(CameraFitTest, ANarrowWindowWidensTheViewSoTheSameWidthStaysVisible) {
+    engine::World world;
+    engine::GameObject* o = world.CreateObject("cam");
+    auto* cam = o->AddComponent<engine::Camera>();
+    const float portraitAcross = glm::degrees(2.0f * std::atan(std::tan(glm::radians(30.0f)) * 540.0f / 960.0f));
+    cam->minHorizontalFieldOfView = portraitAcross;
+    const auto horizontal = [&] {
+        const float v = glm::radians(cam->EffectiveFieldOfView());
+        return glm::degrees(2.0f * std::atan(std::tan(v * 0.5f) * cam->aspect()));
+    };
+    world.SetScreenSize(540, 960);  // wide enough: the vertical angle stays as set
+    EXPECT_NEAR(cam->EffectiveFieldOfView(), 60.0f, 1e-3f);
+    world.SetScreenSize(300, 960);  // narrower: the view widens to keep the same angle across
+    EXPECT_GT(cam->EffectiveFieldOfView(), 70.0f);
+    EXPECT_NEAR(horizontal(), portraitAcross, 1e-3f);
+    // A point at the edge of that angle lands on the window's edge, and rays agree.
+    const float halfTan = std::tan(glm::radians(portraitAcross) * 0.5f);
+    const glm::vec3 edge{halfTan * 10.0f, 0.0f, 10.0f};
+    EXPECT_NEAR(cam->WorldToScreenPoint(edge).x, 300.0f, 0.05f);
+    const engine::Ray ray = cam->ScreenPointToRay({300.0f, 480.0f});
+    EXPECT_NEAR(ray.direction.x / ray.direction.z, halfTan, 1e-4f);
+}

@@ -150,6 +150,8 @@ void LevelController::EvaluateLoseCondition() {
 
 void LevelController::PortalSequenceCompleted() { LevelWon(); }
 
+// The floating praise and the coins for a boarded dinosaur, and the stage's fill display, hook in
+// here once the economy and its displays are part of the scene; until then there is nothing to do.
 void LevelController::OnDinosaurBoarded(bool, DinosaurColor, DinosaurColor) {}
 
 void LevelController::OnCapacityUpdated(int, int) {}

@@ -79,10 +79,10 @@ engine::Prefab PopupTemplate(bool won) {
 
                 const glm::vec4 card = won ? glm::vec4(1.0f, 0.97f, 0.88f, 1.0f) : glm::vec4(0.98f, 0.92f, 0.92f, 1.0f);
                 GameObject* panel = ui::Panel(w, root, "Card", ui::kCentre, {0, 20}, {420, 360}, card);
-                ui::Label(w, panel, "Title", ui::kTop, {0, -40}, {380, 70}, won ? "Level Complete!" : "Out of Time?",
+                ui::Label(w, panel, "Title", ui::kTop, {0, -40}, {380, 70}, won ? "Level Complete!" : "So Close!",
                           44.0f, won ? glm::vec4(0.95f, 0.55f, 0.1f, 1) : glm::vec4(0.85f, 0.25f, 0.3f, 1), true);
                 ui::Label(w, panel, "Subtitle", ui::kTop, {0, -120}, {380, 50},
-                          won ? "Every dinosaur made it home" : "The quarry got the better of you", 22.0f,
+                          won ? "Every dinosaur made it home" : "Not every dinosaur made it home", 22.0f,
                           glm::vec4(0.35f, 0.3f, 0.3f, 1));
                 engine::Button* menu = ui::Button(w, panel, "MainMenuButton", ui::kBottom, {-100, 40}, {170, 70}, "Menu",
                                                   glm::vec4(0.55f, 0.6f, 0.7f, 1));

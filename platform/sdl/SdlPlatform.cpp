@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -60,6 +61,21 @@ double ProcessCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Software GL starts one rasterizer thread per core, and at a phone-sized window those threads
+// spend more CPU handing tiles to each other than drawing them: one thread per window of pixels
+// this size keeps 60 frames a second for a fraction of the CPU. Read once, when the GL driver
+// loads (at window creation); a value the player set wins, and hardware GL never reads it.
+void ChooseSoftwareRasterThreads(const WindowOptions& options, bool forScreenshot) {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    double pixels = static_cast<double>(options.width) * static_cast<double>(options.height);
+    SDL_DisplayMode desktop{};
+    if (options.fullscreen && !forScreenshot && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        pixels = static_cast<double>(desktop.w) * static_cast<double>(desktop.h);
+    constexpr double kPixelsPerThread = 540.0 * 960.0 * 1.1;
+    const int threads = std::clamp(static_cast<int>(std::ceil(pixels / kPixelsPerThread)), 1, 4);
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
 // A cheap fingerprint of everything that shows on screen. When it stays the same the window does
@@ -146,6 +162,7 @@ public:
             return false;
         }
         sdlStarted_ = true;
+        ChooseSoftwareRasterThreads(options, forScreenshot);
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers come as touches only
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -183,18 +200,21 @@ public:
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
         imguiStarted_ = true;
-        ui_.LoadFonts();
         if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
             engine::Log::Error("Window: the UI drawing cannot start on this OpenGL");
             return false;
         }
         imguiGlStarted_ = true;
-        // The font atlas goes to GL now; its CPU copies (10 MB at these sizes) are not needed after.
+        // The UI drawing's GL objects come with a font texture in four bytes a texel; ours is one
+        // byte a texel (white, the glyph in alpha), so its own small one goes at once.
         if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) {
             engine::Log::Error("Window: the UI drawing cannot make its GL objects");
             return false;
         }
-        io.Fonts->ClearTexData();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        io.Fonts->Clear();
+        ui_.LoadFonts();
+        UploadFontAtlas();
         const auto tFonts = Clock::now();
         scene_ = std::make_unique<SceneRenderer>();
         if (!scene_->Initialize()) return false;
@@ -211,8 +231,32 @@ public:
         return true;
     }
 
+    // The baked glyphs as a one-channel texture read as (1, 1, 1, coverage): a quarter of the
+    // memory of the four-channel atlas, in software GL's memory and ours. The CPU copy goes after.
+    void UploadFontAtlas() {
+        ImGuiIO& io = ImGui::GetIO();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+        glGenTextures(1, &fontTexture_);
+        glBindTexture(GL_TEXTURE_2D, fontTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
+        io.Fonts->ClearTexData();
+    }
+
     void Destroy() {
         audio_.Close();
+        if (fontTexture_) glDeleteTextures(1, &fontTexture_);
+        fontTexture_ = 0;
         if (imguiGlStarted_) ImGui_ImplOpenGL3_Shutdown();
         imguiGlStarted_ = false;
         if (imguiStarted_) ImGui::DestroyContext();
@@ -396,6 +440,7 @@ public:
     engine::World* world_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    GLuint fontTexture_ = 0;
     bool sdlStarted_ = false, imguiStarted_ = false, imguiGlStarted_ = false;
     bool vsync_ = false;
     int refreshRate_ = 60;

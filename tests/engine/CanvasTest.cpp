@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ExpectRect.h"
+
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -19,12 +21,7 @@ namespace {
 
 constexpr float kEps = 1e-3f;
 
-void ExpectRect(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, kEps);
-    EXPECT_NEAR(actual.y, expected.y, kEps);
-    EXPECT_NEAR(actual.width, expected.width, kEps);
-    EXPECT_NEAR(actual.height, expected.height, kEps);
-}
+using testing_support::ExpectRect;
 
 struct Placement {
     glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, position{0.0f}, size{100.0f};

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include "support/ExpectRect.h"
 #include <unistd.h>
 
 #include "engine/Log.h"
@@ -23,12 +25,7 @@ using testing_support::Recorder;
 
 constexpr float kEps = 1e-3f;
 
-void ExpectRect(const Rect& actual, const Rect& expected) {
-    EXPECT_NEAR(actual.x, expected.x, kEps);
-    EXPECT_NEAR(actual.y, expected.y, kEps);
-    EXPECT_NEAR(actual.width, expected.width, kEps);
-    EXPECT_NEAR(actual.height, expected.height, kEps);
-}
+using testing_support::ExpectRect;
 
 std::unique_ptr<VisualElement> Parse(const std::string& json) {
     std::optional<LayoutAsset> asset = LayoutAsset::Parse(json, "test layout");

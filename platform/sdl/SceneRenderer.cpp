@@ -1,6 +1,7 @@
 #include "platform/sdl/SceneRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 
@@ -215,6 +216,7 @@ void PointInstanceAttributes(size_t firstInstance) {
 SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
+    ReleaseTargets();
     const GLuint buffers[] = {vbo_, ibo_, instanceVbo_, quadVbo_};
     for (GLuint b : buffers)
         if (b) glDeleteBuffers(1, &b);
@@ -350,6 +352,7 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
                                        glm::length(glm::vec3(item.world[2]))});
         item.model = extent * pixelsAtUnitDepth / depth < kLightDetailPixels ? &pair.light : &pair.full;
         item.sortDepth = extent > 20.0f ? 1e30f : depth;  // the ground goes last
+        item.moving = item.model->creature;
         item.color = material.color;
         item.emission = glm::vec3(material.GetColor("_EmissionColor", glm::vec4(0.0f)));
         item.outline = material.HasProperty("_OutlineWidth") ? material.GetFloat("_OutlineWidth") * kOutlineScale : -1.0f;
@@ -366,14 +369,14 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
     stats_.meshes = static_cast<int>(items_.size());
 }
 
-void SceneRenderer::BuildBatches(bool outlines, std::vector<Batch>& out) {
+void SceneRenderer::BuildBatches(bool moving, bool outlines, std::vector<Batch>& out) {
     out.clear();
     // Items by model, in the order their nearest one comes (items_ is sorted near to far), so the
     // near batches go first and the ground last.
     std::map<const GpuModel*, std::vector<const DrawItem*>> groups;
     std::vector<const GpuModel*> order;
     for (const DrawItem& item : items_) {
-        if (outlines && item.outline <= 0.0f && item.glow <= 0.0f) continue;
+        if (item.moving != moving || (outlines && item.outline <= 0.0f && item.glow <= 0.0f)) continue;
         auto& g = groups[item.model];
         if (g.empty()) order.push_back(item.model);
         g.push_back(&item);
@@ -489,18 +492,21 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
            static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera->EffectiveFieldOfView()) * 0.5f)));
     SetupLights(world, cameraPosition);
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
+    const bool layered = EnsureTargets(width, height);
+    MakeBackdropKey(viewProjection, cameraPosition, background, width, height);
+    const bool drawBackdrop = !layered || !backdropKept_ || backdropKey_ != keptBackdropKey_;
 
     // Every buffer of the frame is filled before the first draw: changing a buffer that earlier
     // draws still read makes software GL finish those draws first.
     instances_.clear();
-    BuildBatches(false, batches_);
-    BuildBatches(true, outlineBatches_);
+    backdropBatches_.clear();
+    backdropOutlineBatches_.clear();
+    if (drawBackdrop) {
+        BuildBatches(false, false, backdropBatches_);
+        BuildBatches(false, true, backdropOutlineBatches_);
+    }
+    BuildBatches(true, false, batches_);
+    BuildBatches(true, true, outlineBatches_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)), instances_.data(),
                  GL_STREAM_DRAW);
@@ -512,13 +518,44 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadScratch_.size() * sizeof(float)), quadScratch_.data(),
                  GL_STREAM_DRAW);
 
-    DrawOpaque(viewProjection, cameraPosition);
-    // After the meshes, so only the pixels they left uncovered are shaded; not at all when the
-    // ground fills the view.
-    if (!GroundFillsView(*camera)) DrawSky(background);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+
+    if (drawBackdrop) {
+        if (layered) {
+            glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        DrawOpaque(backdropBatches_, viewProjection, cameraPosition);
+        // After the meshes, so only the pixels they left uncovered are shaded; not at all when the
+        // ground fills the view.
+        if (!GroundFillsView(*camera)) DrawSky(background);
+        DrawOutlines(backdropOutlineBatches_, viewProjection);
+        keptBackdropKey_.swap(backdropKey_);
+        backdropKept_ = layered;
+        stats_.backdropDrawn = true;
+    }
+    if (layered) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
+    }
+    DrawOpaque(batches_, viewProjection, cameraPosition);
     DrawShadows(viewProjection);
-    DrawOutlines(viewProjection);
+    DrawOutlines(outlineBatches_, viewProjection);
     DrawParticles(viewProjection);
+    if (layered) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -526,6 +563,81 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+bool SceneRenderer::EnsureTargets(int width, int height) {
+    if (targetsFailed_ || width <= 0 || height <= 0) return false;
+    if (frame_.fbo && frame_.width == width && frame_.height == height) return true;
+    ReleaseTargets();
+    for (Target* t : {&frame_, &backdrop_}) {
+        t->width = width;
+        t->height = height;
+        glGenFramebuffers(1, &t->fbo);
+        glGenRenderbuffers(1, &t->color);
+        glGenRenderbuffers(1, &t->depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t->color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) targetsFailed_ = true;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (targetsFailed_) {
+        engine::Log::Warning("Renderer: no off-screen targets; drawing the whole scene every frame");
+        ReleaseTargets();
+        return false;
+    }
+    return true;
+}
+
+void SceneRenderer::ReleaseTargets() {
+    for (Target* t : {&frame_, &backdrop_}) {
+        if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+        const GLuint buffers[] = {t->color, t->depth};
+        for (GLuint b : buffers)
+            if (b) glDeleteRenderbuffers(1, &b);
+        *t = Target{};
+    }
+    backdropKept_ = false;
+}
+
+void SceneRenderer::MakeBackdropKey(const glm::mat4& viewProjection, glm::vec3 cameraPosition,
+                                    const glm::vec4& background, int width, int height) {
+    std::vector<uint32_t>& key = backdropKey_;
+    key.clear();
+    auto add = [&key](const float* f, size_t n) {
+        for (size_t i = 0; i < n; ++i) key.push_back(std::bit_cast<uint32_t>(f[i]));
+    };
+    key.push_back(static_cast<uint32_t>(width));
+    key.push_back(static_cast<uint32_t>(height));
+    add(&viewProjection[0][0], 16);
+    add(&cameraPosition.x, 3);
+    add(&background.x, 4);
+    add(&lightDirection_.x, 3);
+    add(&lightColor_.x, 3);
+    add(&fogColor_.x, 3);
+    add(&fogRange_.x, 2);
+    add(&horizon_, 1);
+    key.push_back(static_cast<uint32_t>(pointCount_));
+    for (int i = 0; i < pointCount_; ++i) {
+        add(&pointPositionRange_[i].x, 4);
+        add(&pointColor_[i].x, 3);
+    }
+    for (const DrawItem& item : items_) {
+        if (item.moving) continue;
+        const auto model = reinterpret_cast<uintptr_t>(item.model);
+        key.push_back(static_cast<uint32_t>(model));
+        key.push_back(static_cast<uint32_t>(static_cast<uint64_t>(model) >> 32));
+        add(&item.world[0][0], 16);
+        add(&item.color.x, 4);
+        add(&item.emission.x, 3);
+        add(&item.outline, 1);
+        add(&item.glow, 1);
+    }
 }
 
 bool SceneRenderer::GroundFillsView(const engine::Camera& camera) const {
@@ -570,7 +682,9 @@ void SceneRenderer::DrawSky(const glm::vec4& background) {
     if (cull) glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::DrawOpaque(const glm::mat4& viewProjection, glm::vec3 cameraPosition) {
+void SceneRenderer::DrawOpaque(const std::vector<Batch>& batches, const glm::mat4& viewProjection,
+                               glm::vec3 cameraPosition) {
+    if (batches.empty()) return;
     lit_.Use();
     lit_.Set("uViewProj", viewProjection);
     lit_.Set("uCameraPos", cameraPosition);
@@ -585,7 +699,7 @@ void SceneRenderer::DrawOpaque(const glm::mat4& viewProjection, glm::vec3 camera
         glUniform4fv(lit_.Uniform("uPointPosRange"), pointCount_, &pointPositionRange_[0].x);
         glUniform3fv(lit_.Uniform("uPointColor"), pointCount_, &pointColor_[0].x);
     }
-    DrawBatches(batches_, false);
+    DrawBatches(batches, false);
 }
 
 void SceneRenderer::AddShadowQuads() {
@@ -626,14 +740,14 @@ void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
     glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::DrawOutlines(const glm::mat4& viewProjection) {
-    if (outlineBatches_.empty()) return;
+void SceneRenderer::DrawOutlines(const std::vector<Batch>& batches, const glm::mat4& viewProjection) {
+    if (batches.empty()) return;
     outline_.Use();
     outline_.Set("uViewProj", viewProjection);
     outline_.Set("uOutlineColor", kOutlineColor);
     outline_.Set("uHintColor", kHintOutlineColor);
     glCullFace(GL_FRONT);  // the enlarged hull's back faces only: a rim around the silhouette
-    DrawBatches(outlineBatches_, true);
+    DrawBatches(batches, true);
     glCullFace(GL_BACK);
 }
 

@@ -6,7 +6,16 @@
 //                 of detail each
 //   draw list     MeshRenderers gathered per frame with their materials and animation, then cut
 //                 into batches: one instanced draw per static model, one draw per animated one
-//   passes        opaque (near to far), sky, shadows, outlines, particles
+//   passes        the backdrop (everything but the creatures: opaque near to far, sky, outlines),
+//                 then the creatures (opaque, shadows, outlines) and particles
+//
+// The backdrop is drawn into a target of its own and kept while nothing in it changes (same
+// camera, lights, screen size, and every still object with the same model, place, colour and
+// outline): a frame then starts from a copy of it, colour and depth, and draws only what moves.
+// A board's tiles, tunnels, portal and ground are most of the screen's pixels, and software GL
+// pays for every one of them; a copy costs a fraction of that. The frame is drawn into a target
+// too and copied to the window at the end. Where the targets cannot be made, everything is drawn
+// straight to the window every frame.
 //
 // Rules it draws by:
 //  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
@@ -58,6 +67,7 @@ public:
         int meshes = 0;
         int drawCalls = 0;
         int particles = 0;
+        bool backdropDrawn = false;  // false: the kept backdrop was copied
     };
     const Stats& stats() const { return stats_; }
     bool HasLiveParticles() const;
@@ -89,6 +99,12 @@ private:
         float glow;
         const assets::CreatureAnimation* animation;
         float sortDepth;  // near first, so hidden pixels fail the depth test before shading
+        bool moving;      // a creature: drawn every frame, never kept in the backdrop
+    };
+    // An off-screen colour and depth target the size of the window's drawable.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
     };
     // One instanced draw: one part of one model, for every item that shows that model; each
     // instance carries the part's world matrix with the item's pose applied.
@@ -115,15 +131,22 @@ private:
     const GpuModelPair& ModelFor(const std::string& name);
     // pixelsAtUnitDepth: screen pixels that one scene unit covers at depth 1 (for picking detail).
     void Gather(engine::World& world, const AnimationBook& animations, const glm::mat4& view, float pixelsAtUnitDepth);
-    void BuildBatches(bool outlines, std::vector<Batch>& out);
+    // Batches of the moving items or of the still ones.
+    void BuildBatches(bool moving, bool outlines, std::vector<Batch>& out);
+    // True when both targets are there at this size (made or remade as needed).
+    bool EnsureTargets(int width, int height);
+    void ReleaseTargets();
+    // Everything the kept backdrop depends on, as exact bit patterns.
+    void MakeBackdropKey(const glm::mat4& viewProjection, glm::vec3 cameraPosition, const glm::vec4& background,
+                         int width, int height);
     void DrawBatches(const std::vector<Batch>& batches, bool outlines);
     void SetupLights(engine::World& world, glm::vec3 cameraPosition);
     void DrawSky(const glm::vec4& background);
     bool GroundFillsView(const engine::Camera& camera) const;
-    void DrawOpaque(const glm::mat4& viewProjection, glm::vec3 cameraPosition);
+    void DrawOpaque(const std::vector<Batch>& batches, const glm::mat4& viewProjection, glm::vec3 cameraPosition);
     void AddShadowQuads();
     void DrawShadows(const glm::mat4& viewProjection);
-    void DrawOutlines(const glm::mat4& viewProjection);
+    void DrawOutlines(const std::vector<Batch>& batches, const glm::mat4& viewProjection);
     void UpdateParticles(engine::World& world, float dt);
     void AddParticleQuads(const glm::mat4& view);
     void DrawParticles(const glm::mat4& viewProjection);
@@ -136,7 +159,12 @@ private:
     std::set<std::string> warnedMeshes_;
     std::vector<DrawItem> items_;
     std::vector<float> instances_;  // the instance records of this frame's batches
-    std::vector<Batch> batches_, outlineBatches_;
+    std::vector<Batch> batches_, outlineBatches_;                  // the moving items
+    std::vector<Batch> backdropBatches_, backdropOutlineBatches_;  // the still ones
+    Target frame_, backdrop_;
+    bool targetsFailed_ = false;  // no off-screen targets here: draw straight to the window
+    bool backdropKept_ = false;
+    std::vector<uint32_t> backdropKey_, keptBackdropKey_;
     size_t shadowQuadFloats_ = 0;  // quadScratch_ holds the shadows, then the particles
     std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;
     std::vector<float> quadScratch_;

@@ -2,11 +2,13 @@
 // description of where things are on it, so that a checker can find the board in the picture.
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
-//               [--level N] [--tap-at-frame K]
+//               [--level N] [--tap-at-frame K] [--recolor-at-frame K]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
 // through the engine's input like a player's tap (it starts a level waiting for the first tap).
+// --recolor-at-frame paints every tile sky blue before frame K: the picture must show the new
+// colour, not a backdrop kept from before.
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
 //   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     int frames = 10;
     int level = 0;
     int tapAt = -1;
+    int recolorAt = -1;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
     bool run = false;
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
         else if (a == "--run") run = true;
         else if (a == "--level") level = std::atoi(next().c_str());
         else if (a == "--tap-at-frame") tapAt = std::atoi(next().c_str());
+        else if (a == "--recolor-at-frame") recolorAt = std::atoi(next().c_str());
         else if (a == "--content") content = next();
         else if (a == "--data") dataFolder = next();
         else if (a == "--stats") options.showStats = true;
@@ -137,11 +141,15 @@ int main(int argc, char** argv) {
     engine::Resources::SetContentRoot(content);
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
-    if (tapAt >= 0)
-        options.beforeFrame = [tapAt](engine::World& w, int frame) {
+    if (tapAt >= 0 || recolorAt >= 0)
+        options.beforeFrame = [tapAt, recolorAt](engine::World& w, int frame) {
             const glm::vec2 centre(static_cast<float>(w.screenWidth()) * 0.5f, static_cast<float>(w.screenHeight()) * 0.5f);
             if (frame == tapAt) w.input().QueueMouseButton(0, true, centre);
             if (frame == tapAt + 2) w.input().QueueMouseButton(0, false, centre);
+            if (frame == recolorAt)
+                w.ForEachObjectOfType<engine::MeshRenderer>([](engine::MeshRenderer& r) {
+                    if (r.mesh == "Cell") r.material().color = {0.35f, 0.62f, 0.95f, 1.0f};
+                });
         };
 
     engine::World world;

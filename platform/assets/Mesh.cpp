@@ -1,7 +1,9 @@
 #include "platform/assets/Mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include <glm/gtc/constants.hpp>
 
@@ -49,6 +51,35 @@ int Scaled(int count, int minimum) {
 }
 
 }  // namespace
+
+void WeldVertices(MeshPart& part) {
+    // Corners closer than these steps count as one: a seam's two ends differ only by rounding.
+    constexpr float kPositionStep = 1e-5f, kNormalStep = 1e-4f, kPaintStep = 1e-4f;
+    auto q = [](float v, float step) { return static_cast<int64_t>(std::lround(v / step)); };
+    std::map<std::array<int64_t, 12>, uint32_t> seen;
+    std::vector<Vertex> kept;
+    std::vector<uint32_t> remap(part.vertices.size());
+    for (size_t i = 0; i < part.vertices.size(); ++i) {
+        const Vertex& v = part.vertices[i];
+        const std::array<int64_t, 12> key = {
+            q(v.position.x, kPositionStep), q(v.position.y, kPositionStep), q(v.position.z, kPositionStep),
+            q(v.normal.x, kNormalStep),     q(v.normal.y, kNormalStep),     q(v.normal.z, kNormalStep),
+            q(v.color.r, kPaintStep),       q(v.color.g, kPaintStep),       q(v.color.b, kPaintStep),
+            q(v.tint, kPaintStep),          q(v.shade, kPaintStep),         q(v.outline, kPaintStep)};
+        auto [it, fresh] = seen.emplace(key, static_cast<uint32_t>(kept.size()));
+        if (fresh) kept.push_back(v);
+        remap[i] = it->second;
+    }
+    std::vector<uint32_t> indices;
+    indices.reserve(part.indices.size());
+    for (size_t t = 0; t + 2 < part.indices.size(); t += 3) {
+        const uint32_t a = remap[part.indices[t]], b = remap[part.indices[t + 1]], c = remap[part.indices[t + 2]];
+        if (a == b || b == c || a == c) continue;
+        indices.insert(indices.end(), {a, b, c});
+    }
+    part.vertices = std::move(kept);
+    part.indices = std::move(indices);
+}
 
 MeshBuilder::DetailScope::DetailScope(float detail) : previous_(t_detail) { t_detail = detail; }
 MeshBuilder::DetailScope::~DetailScope() { t_detail = previous_; }

@@ -62,6 +62,12 @@ struct Paint {
     static Paint Detail(float shade, glm::vec3 neutral = glm::vec3(1.0f)) { return {neutral, 1.0f, shade, 0.0f}; }
 };
 
+// Merges the corners that primitives made twice (a sphere's poles and seam, a tube's seam, the
+// shared edges of a rounded box) into one vertex each, and drops triangles that collapse. The
+// triangles keep their corners' positions, normals and paint: the look is unchanged, and software
+// GL shades every vertex of every instance each frame.
+void WeldVertices(MeshPart& part);
+
 // Appends primitives to one part. Every triangle is wound so that its face agrees with the smooth
 // normals of its corners, whatever order the generator produced.
 class MeshBuilder {

@@ -67,6 +67,29 @@ TEST(Models, EveryTriangleFacesAlongItsNormals) {
     }
 }
 
+// Welding must merge the corners primitives made twice (sphere poles and seams, tube seams) while
+// every triangle keeps the corners it was drawn with.
+TEST(Models, WeldingMergesSharedCornersAndKeepsEveryTriangle) {
+    assets::MeshPart part;
+    assets::MeshBuilder b(part);
+    b.Ellipsoid({0.0f, 0.5f, 0.0f}, {0.3f, 0.2f, 0.4f}, assets::Paint::Tinted(), 8, 5);
+    b.Cone({0.0f, 0.0f, 0.0f}, {0.0f, 0.4f, 0.2f}, 0.1f, 0.05f, assets::Paint::Own(glm::vec3(0.5f)), 7);
+    b.RoundedBox({1.0f, 0.0f, 0.0f}, glm::vec3(0.3f), 0.05f, assets::Paint::Own(glm::vec3(0.8f)), 2);
+    const assets::MeshPart before = part;
+    assets::WeldVertices(part);
+    // 8 × 5 sphere: two poles and four rings of eight; the tube: two rings of seven.
+    EXPECT_LT(part.vertices.size(), before.vertices.size() - 2 * 9 - 6 - 2);
+    ASSERT_EQ(part.indices.size(), before.indices.size());
+    for (size_t i = 0; i < part.indices.size(); ++i) {
+        const assets::Vertex& was = before.vertices[before.indices[i]];
+        const assets::Vertex& now = part.vertices[part.indices[i]];
+        ASSERT_LT(glm::length(was.position - now.position), 1e-4f) << "corner " << i;
+        ASSERT_LT(glm::length(was.normal - now.normal), 1e-3f) << "corner " << i;
+        ASSERT_EQ(was.color, now.color);
+        ASSERT_EQ(was.outline, now.outline);
+    }
+}
+
 TEST(Models, DinosaurLooksHaveTheAnimatedPartsAndStandOnTheirCell) {
     std::set<size_t> vertexCounts;
     for (const char* look : kLooks) {

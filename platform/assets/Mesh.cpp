@@ -45,9 +45,20 @@ void Frame(glm::vec3 axis, glm::vec3& u, glm::vec3& v) {
 }
 
 thread_local float t_detail = 1.0f;
+thread_local float t_smallDetail = 1.0f;
+thread_local int t_fewerSegments = 0;
 
-int Scaled(int count, int minimum) {
-    return std::max(minimum, static_cast<int>(std::lround(static_cast<float>(count) * t_detail)));
+// Pieces whose largest radius is under this count as small for a detail scope.
+constexpr float kSmallPiece = 0.14f;
+
+int Scaled(int count, int minimum, float detail = t_detail) {
+    return std::max(minimum, static_cast<int>(std::lround(static_cast<float>(count) * detail)));
+}
+// Segments around a sphere or tube of the given size: small pieces may take fewer under a scope
+// that says so; the big round ones keep the scope's own detail, since they make the silhouette.
+int ScaledAround(int count, int minimum, float size) {
+    if (size >= kSmallPiece) return Scaled(count, minimum);
+    return Scaled(count, std::max(4, minimum - t_fewerSegments), t_smallDetail);
 }
 
 }  // namespace
@@ -81,8 +92,71 @@ void WeldVertices(MeshPart& part) {
     part.indices = std::move(indices);
 }
 
-MeshBuilder::DetailScope::DetailScope(float detail) : previous_(t_detail) { t_detail = detail; }
-MeshBuilder::DetailScope::~DetailScope() { t_detail = previous_; }
+void DropHiddenTriangles(MeshPart& part, float outlineDepth) {
+    struct Plane {
+        glm::vec3 n;
+        float d;
+    };
+    struct Solid {
+        uint32_t first, end;
+        glm::vec3 lo, hi;
+        std::vector<Plane> planes;
+    };
+    std::vector<Solid> solids;
+    for (const auto& [first, end] : part.solids) {
+        Solid s{first, end, glm::vec3(1e30f), glm::vec3(-1e30f), {}};
+        for (uint32_t t = first; t + 2 < end; t += 3) {
+            const glm::vec3 a = part.vertices[part.indices[t]].position;
+            const glm::vec3 b = part.vertices[part.indices[t + 1]].position;
+            const glm::vec3 c = part.vertices[part.indices[t + 2]].position;
+            const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+            s.planes.push_back({n, glm::dot(n, a)});
+            s.lo = glm::min(s.lo, glm::min(a, glm::min(b, c)));
+            s.hi = glm::max(s.hi, glm::max(a, glm::max(b, c)));
+        }
+        if (!s.planes.empty()) solids.push_back(std::move(s));
+    }
+    part.solids.clear();
+    if (solids.size() < 2) return;
+    constexpr float kDepth = 0.002f;  // clear of the surface, so no sliver shows at a seam
+    auto inside = [](const Solid& s, glm::vec3 p, float depth) {
+        if (glm::any(glm::lessThan(p, s.lo + depth)) || glm::any(glm::greaterThan(p, s.hi - depth))) return false;
+        for (const Plane& pl : s.planes)
+            if (glm::dot(pl.n, p) - pl.d > -depth) return false;
+        return true;
+    };
+    std::vector<uint32_t> kept;
+    kept.reserve(part.indices.size());
+    for (uint32_t t = 0; t + 2 < part.indices.size(); t += 3) {
+        const Vertex* corner[3] = {&part.vertices[part.indices[t]], &part.vertices[part.indices[t + 1]],
+                                   &part.vertices[part.indices[t + 2]]};
+        const bool outlined = corner[0]->outline > 0.0f || corner[1]->outline > 0.0f || corner[2]->outline > 0.0f;
+        const float depth = outlined ? std::max(kDepth, outlineDepth) : kDepth;
+        bool hidden = false;
+        for (const Solid& s : solids) {
+            if (t >= s.first && t < s.end) continue;  // its own piece
+            if (inside(s, corner[0]->position, depth) && inside(s, corner[1]->position, depth) &&
+                inside(s, corner[2]->position, depth)) {
+                hidden = true;
+                break;
+            }
+        }
+        if (!hidden) kept.insert(kept.end(), part.indices.begin() + t, part.indices.begin() + t + 3);
+    }
+    part.indices = std::move(kept);
+}
+
+MeshBuilder::DetailScope::DetailScope(float detail, float smallDetail, int fewerSegments)
+    : previous_(t_detail), previousSmall_(t_smallDetail), previousFewer_(t_fewerSegments) {
+    t_detail = detail;
+    t_smallDetail = smallDetail < 0.0f ? detail : smallDetail;
+    t_fewerSegments = fewerSegments;
+}
+MeshBuilder::DetailScope::~DetailScope() {
+    t_detail = previous_;
+    t_smallDetail = previousSmall_;
+    t_fewerSegments = previousFewer_;
+}
 bool MeshBuilder::FineDetail() { return t_detail >= 0.99f; }
 
 uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, const Paint& paint) {
@@ -106,8 +180,9 @@ void MeshBuilder::Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 void MeshBuilder::Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& paint, int segments, int rings) {
-    segments = Scaled(segments, 6);
-    rings = Scaled(rings, 3);
+    const float size = std::max({radii.x, radii.y, radii.z});
+    segments = ScaledAround(segments, 6, size);
+    rings = Scaled(rings, 3, size >= kSmallPiece ? t_detail : t_smallDetail);
     const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
     for (int r = 0; r <= rings; ++r) {
         const float phi = glm::pi<float>() * static_cast<float>(r) / static_cast<float>(rings);
@@ -118,11 +193,13 @@ void MeshBuilder::Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& pain
         }
     }
     const uint32_t row = static_cast<uint32_t>(segments + 1);
+    const uint32_t first = static_cast<uint32_t>(part_.indices.size());
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const uint32_t i0 = base + static_cast<uint32_t>(r) * row + static_cast<uint32_t>(s);
             Quad(i0, i0 + 1, i0 + row + 1, i0 + row);
         }
+    part_.solids.emplace_back(first, static_cast<uint32_t>(part_.indices.size()));
 }
 
 void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius, const Paint& paint, int steps,
@@ -178,7 +255,7 @@ void MeshBuilder::RoundedBox(glm::vec3 center, glm::vec3 halfSize, float radius,
 
 void MeshBuilder::Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float radiusTo, const Paint& paint,
                        int segments, bool caps) {
-    segments = Scaled(segments, 6);
+    segments = ScaledAround(segments, 6, std::max(radiusFrom, radiusTo));
     const glm::vec3 axisVec = to - from;
     const float height = glm::length(axisVec);
     if (height <= 0.0f) return;
@@ -187,6 +264,7 @@ void MeshBuilder::Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float rad
     Frame(axis, u, v);
     const float slope = (radiusFrom - radiusTo) / height;
     const uint32_t side = static_cast<uint32_t>(part_.vertices.size());
+    const uint32_t first = static_cast<uint32_t>(part_.indices.size());
     for (int s = 0; s <= segments; ++s) {
         const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
         const glm::vec3 radial = std::cos(theta) * u + std::sin(theta) * v;
@@ -203,6 +281,7 @@ void MeshBuilder::Cone(glm::vec3 from, glm::vec3 to, float radiusFrom, float rad
     cap.outline = 0.0f;
     if (caps && radiusFrom > 0.0f) DiscExact(from, -axis, radiusFrom, cap, segments);
     if (caps && radiusTo > 0.0f) DiscExact(to, axis, radiusTo, cap, segments);
+    if (caps) part_.solids.emplace_back(first, static_cast<uint32_t>(part_.indices.size()));
 }
 
 void MeshBuilder::Cylinder(glm::vec3 base, float radiusBottom, float radiusTop, float height, const Paint& paint,

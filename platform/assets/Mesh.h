@@ -35,6 +35,9 @@ struct MeshPart {
     glm::vec3 pivot{0.0f};  // joint the part turns about, in model space
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;  // triangles, outward faces counter-clockwise (right-handed maths)
+    // Index ranges [first, end) of the closed convex pieces (spheres, capped tubes, closed boxes),
+    // while the part is being built: what lies wholly inside one of them can never be seen.
+    std::vector<std::pair<uint32_t, uint32_t>> solids;
 };
 
 struct Model {
@@ -68,6 +71,12 @@ struct Paint {
 // GL shades every vertex of every instance each frame.
 void WeldVertices(MeshPart& part);
 
+// Drops the triangles that lie wholly inside another closed piece of the same part (a belly inside
+// the body, a plate's root, a tube's end inside a sphere), which the depth test would hide anyway;
+// outlined triangles only when deep enough that their grown outline stays inside too. Clears the
+// part's solids, whose ranges no longer hold afterwards. Call it before WeldVertices.
+void DropHiddenTriangles(MeshPart& part, float outlineDepth);
+
 // Appends primitives to one part. Every triangle is wound so that its face agrees with the smooth
 // normals of its corners, whatever order the generator produced.
 class MeshBuilder {
@@ -78,13 +87,18 @@ public:
     // minimums), so one model description yields a full and a light level of detail.
     class DetailScope {
     public:
-        explicit DetailScope(float detail);
+        // smallDetail (when given) scales the small spheres and tubes instead (eyes, plates, feet,
+        // a tail's tip), and fewerSegments lowers their least number of segments around (never
+        // below 4): the big round pieces that make the silhouette keep `detail`.
+        explicit DetailScope(float detail, float smallDetail = -1.0f, int fewerSegments = 0);
         ~DetailScope();
         DetailScope(const DetailScope&) = delete;
         DetailScope& operator=(const DetailScope&) = delete;
 
     private:
         float previous_;
+        float previousSmall_;
+        int previousFewer_;
     };
 
     // Ellipsoid with smooth normals; `segments` around, `rings` from pole to pole.

@@ -10,6 +10,9 @@ namespace assets {
 
 namespace {
 
+// The widest outline a material asks for, in model units (see the window's outline scale).
+constexpr float kDeepestOutline = 0.06f;
+
 // Palette of the models' own colours.
 const glm::vec3 kSand{0.96f, 0.86f, 0.64f};
 const glm::vec3 kSandLight{0.98f, 0.92f, 0.77f};
@@ -28,7 +31,7 @@ const glm::vec3 kPortalStone{0.55f, 0.50f, 0.62f};
 const glm::vec3 kDinoNeutral{0.55f, 0.80f, 0.45f};  // a dinosaur whose material is left white
 
 MeshPart& NewPart(Model& m, std::string name, PartRole role, glm::vec3 pivot) {
-    m.parts.push_back({std::move(name), role, pivot, {}, {}});
+    m.parts.push_back({std::move(name), role, pivot, {}, {}, {}});
     return m.parts.back();
 }
 
@@ -384,7 +387,11 @@ const std::vector<std::string>& ModelNames() {
 bool BuildModel(std::string_view name, Model& out, Detail detail) {
     for (const Entry& e : kEntries) {
         if (name != e.name) continue;
-        MeshBuilder::DetailScope scope(detail == Detail::Full ? 1.0f : 0.4f);
+        // Tiny keeps the light level's body, head and neck (the silhouette) and thins the small
+        // pieces: at a few pixels an eye or a foot looks the same with half the triangles.
+        const float scale = detail == Detail::Full ? 1.0f : 0.4f;
+        const bool tiny = detail == Detail::Tiny;
+        MeshBuilder::DetailScope scope(scale, tiny ? 0.3f : scale, tiny ? 2 : 0);
         out = e.build();
         out.name = e.name;
         if (name.rfind("Dinosaur/", 0) == 0) {
@@ -397,6 +404,10 @@ bool BuildModel(std::string_view name, Model& out, Detail detail) {
                 for (Vertex& v : p.vertices)
                     if (v.tint > 0.0f) v.color = kDinoNeutral;
             }
+        }
+        for (MeshPart& p : out.parts) {
+            DropHiddenTriangles(p, kDeepestOutline);
+            WeldVertices(p);
         }
         out.ComputeBounds();
         return true;

@@ -31,8 +31,10 @@ inline constexpr const char* kParticleMarker = "Particle";
 const std::vector<std::string>& ModelNames();
 
 // Levels of detail: the full model for close views, a light one (fewer segments, same shape and
-// parts) for a board seen from afar, which software rendering draws many times faster.
-enum class Detail { Full, Light };
+// parts) for a board seen from afar, which software rendering draws many times faster, and a tiny
+// one for a big board's dinosaurs, a few dozen pixels each: the light one's silhouette with
+// thinner small pieces.
+enum class Detail { Full, Light, Tiny };
 
 // A fresh build of the named model; false (and `out` untouched) for an unknown name.
 bool BuildModel(std::string_view name, Model& out, Detail detail = Detail::Full);

@@ -293,7 +293,8 @@ void SceneRenderer::UploadModels() {
         return gpu;
     };
     for (const std::string& name : assets::ModelNames())
-        models_.emplace(name, GpuModelPair{pack(name, assets::Detail::Full), pack(name, assets::Detail::Light)});
+        models_.emplace(name, GpuModelSet{pack(name, assets::Detail::Full), pack(name, assets::Detail::Light),
+                                          pack(name, assets::Detail::Tiny)});
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -325,7 +326,7 @@ void SceneRenderer::UploadModels() {
     glBindVertexArray(0);
 }
 
-const SceneRenderer::GpuModelPair& SceneRenderer::ModelFor(const std::string& name) {
+const SceneRenderer::GpuModelSet& SceneRenderer::ModelFor(const std::string& name) {
     auto it = models_.find(name);
     if (it != models_.end()) return it->second;
     if (warnedMeshes_.insert(name).second)
@@ -343,14 +344,15 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
         if (!renderer.enabled() || renderer.mesh.empty() || renderer.mesh == assets::kParticleMarker) return;
         const engine::Material& material = renderer.CurrentMaterial();
         DrawItem item;
-        const GpuModelPair& pair = ModelFor(renderer.mesh);
+        const GpuModelSet& pair = ModelFor(renderer.mesh);
         item.world = renderer.transform().localToWorldMatrix();
-        // Far or small: the light model looks the same at that size and costs half.
+        // Far or small: the lighter models look the same at that size and cost a fraction.
         const float depth = std::max((view * item.world[3]).z, 0.01f);
         const float extent = glm::length(pair.full.boundsMax - pair.full.boundsMin) *
                              std::max({glm::length(glm::vec3(item.world[0])), glm::length(glm::vec3(item.world[1])),
                                        glm::length(glm::vec3(item.world[2]))});
-        item.model = extent * pixelsAtUnitDepth / depth < kLightDetailPixels ? &pair.light : &pair.full;
+        const float pixels = extent * pixelsAtUnitDepth / depth;
+        item.model = pixels < kTinyDetailPixels ? &pair.tiny : pixels < kLightDetailPixels ? &pair.light : &pair.full;
         item.sortDepth = extent > 20.0f ? 1e30f : depth;  // the ground goes last
         item.moving = item.model->creature;
         item.color = material.color;

@@ -2,7 +2,7 @@
 //
 // Sections of SceneRenderer.cpp:
 //   shaders       lit meshes, outline hulls, blob shadows, particles, sky
-//   models        the procedural models packed into one vertex and one index buffer, two levels
+//   models        the procedural models packed into one vertex and one index buffer, three levels
 //                 of detail each
 //   draw list     MeshRenderers gathered per frame with their materials and animation, then cut
 //                 into batches: one instanced draw per static model, one draw per animated one
@@ -51,8 +51,9 @@ public:
     // Outline widths the dinosaurs use (0.0004 and 0.0007) become about 0.03 and 0.055 model units:
     // one and a half to three pixels for a board that fills a phone-sized window.
     static constexpr float kOutlineScale = 80.0f;
-    // Objects smaller than this on screen are drawn with the light models.
+    // Objects smaller than these on screen are drawn with the light models, then the tiny ones.
     static constexpr float kLightDetailPixels = 140.0f;
+    static constexpr float kTinyDetailPixels = 80.0f;
 
     SceneRenderer();
     ~SceneRenderer();
@@ -87,8 +88,8 @@ private:
         bool creature = false;  // a dinosaur: blob shadow, animated parts
         glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
     };
-    struct GpuModelPair {
-        GpuModel full, light;
+    struct GpuModelSet {
+        GpuModel full, light, tiny;
     };
     struct DrawItem {
         const GpuModel* model;
@@ -128,7 +129,7 @@ private:
     };
 
     void UploadModels();
-    const GpuModelPair& ModelFor(const std::string& name);
+    const GpuModelSet& ModelFor(const std::string& name);
     // pixelsAtUnitDepth: screen pixels that one scene unit covers at depth 1 (for picking detail).
     void Gather(engine::World& world, const AnimationBook& animations, const glm::mat4& view, float pixelsAtUnitDepth);
     // Batches of the moving items or of the still ones.
@@ -155,7 +156,7 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instanceVbo_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0;  // shadows and particles, rebuilt each frame
     GLuint emptyVao_ = 0;               // the sky's full-screen triangle
-    std::unordered_map<std::string, GpuModelPair> models_;
+    std::unordered_map<std::string, GpuModelSet> models_;
     std::set<std::string> warnedMeshes_;
     std::vector<DrawItem> items_;
     std::vector<float> instances_;  // the instance records of this frame's batches

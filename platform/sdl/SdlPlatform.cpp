@@ -251,12 +251,29 @@ public:
         glBindTexture(GL_TEXTURE_2D, 0);
         io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
         io.Fonts->ClearTexData();
+
+        // One opaque white texel for the shapes, read without filtering.
+        const unsigned char white = 255;
+        glGenTextures(1, &solidTexture_);
+        glBindTexture(GL_TEXTURE_2D, solidTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ui_.SetSolidTexture(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(solidTexture_)));
+        // Thin lines as geometry: their textured form reads the atlas, which shapes no longer use.
+        ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     }
 
     void Destroy() {
         audio_.Close();
         if (fontTexture_) glDeleteTextures(1, &fontTexture_);
         fontTexture_ = 0;
+        if (solidTexture_) glDeleteTextures(1, &solidTexture_);
+        solidTexture_ = 0;
         if (imguiGlStarted_) ImGui_ImplOpenGL3_Shutdown();
         imguiGlStarted_ = false;
         if (imguiStarted_) ImGui::DestroyContext();
@@ -441,6 +458,7 @@ public:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     GLuint fontTexture_ = 0;
+    GLuint solidTexture_ = 0;
     bool sdlStarted_ = false, imguiStarted_ = false, imguiGlStarted_ = false;
     bool vsync_ = false;
     int refreshRate_ = 60;

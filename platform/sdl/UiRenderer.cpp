@@ -46,6 +46,23 @@ float Luminance(const glm::vec4& c) { return 0.299f * c.r + 0.587f * c.g + 0.114
 
 bool IsWhite(const glm::vec4& c) { return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f; }
 
+// Glyphs come from the font atlas while it lives, whatever texture the shapes use.
+class AtlasScope {
+public:
+    AtlasScope(ImDrawList& dl, bool push) : dl_(dl), push_(push) {
+        if (push_) dl_.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    }
+    ~AtlasScope() {
+        if (push_) dl_.PopTextureID();
+    }
+    AtlasScope(const AtlasScope&) = delete;
+    AtlasScope& operator=(const AtlasScope&) = delete;
+
+private:
+    ImDrawList& dl_;
+    bool push_;
+};
+
 }  // namespace
 
 bool UiRenderer::LoadFonts() {
@@ -204,11 +221,13 @@ void UiRenderer::Draw(engine::World& world, const AnimationBook& animations, int
     width_ = width;
     height_ = height;
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    if (solid_) dl.PushTextureID(solid_);
     std::vector<engine::Canvas*> canvases = engine::Canvas::SortedCanvases(world);
     // World-space canvases belong to the scene: under the overlays.
     std::stable_partition(canvases.begin(), canvases.end(), [](const engine::Canvas* c) { return !c->IsScreenSpace(); });
     for (const engine::Canvas* canvas : canvases) DrawCanvas(*canvas, animations, dl);
     DrawDocuments(world, dl);
+    if (solid_) dl.PopTextureID();
 }
 
 void UiRenderer::DrawCanvas(const engine::Canvas& canvas, const AnimationBook& animations, ImDrawList& dl) {
@@ -297,17 +316,25 @@ void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDra
     // A shade over the whole screen keeps square corners, whatever its sprite says.
     if (a.x <= 0.5f && a.y <= 0.5f && b.x >= static_cast<float>(width_) - 0.5f && b.y >= static_cast<float>(height_) - 0.5f)
         rounding = 0.0f;
+    // What lies under an opaque face shows only below the face's bottom curve: filling just that
+    // band looks the same and spares blending the whole box again.
+    auto under = [&](float faceBottom, float bottom, ImU32 fill) {
+        const bool opaque = color.a >= 0.999f;
+        if (opaque) dl.PushClipRect(ImVec2(a.x - 1.0f, faceBottom - rounding - 1.0f), ImVec2(b.x + 1.0f, bottom + 1.0f), true);
+        dl.AddRectFilled(ImVec2(a.x, a.y + (bottom - b.y)), ImVec2(b.x, bottom), fill, rounding);
+        if (opaque) dl.PopClipRect();
+    };
+    const float push = pressed ? std::max(2.0f, shortSide * 0.08f) * 0.7f : 0.0f;
     if (sprite == "Panel") {
         const float drop = std::max(3.0f, shortSide * 0.025f);
-        dl.AddRectFilled(ImVec2(a.x, a.y + drop), ImVec2(b.x, b.y + drop),
-                         ToImColor(glm::vec4(0.1f, 0.08f, 0.12f, 0.22f * color.a)), rounding);
+        under(b.y + (control && rounding > 0.0f ? push : 0.0f), b.y + drop,
+              ToImColor(glm::vec4(0.1f, 0.08f, 0.12f, 0.22f * color.a)));
     }
     if (control && rounding > 0.0f) {
         // A darker lip under the face; a press pushes the face down onto it.
         const float lip = std::max(2.0f, shortSide * 0.08f);
         const glm::vec4 dark(glm::vec3(color) * 0.72f, color.a);
-        dl.AddRectFilled(ImVec2(a.x, a.y + lip), ImVec2(b.x, b.y + lip), ToImColor(dark), rounding);
-        const float push = pressed ? lip * 0.7f : 0.0f;
+        under(b.y + push, b.y + lip, ToImColor(dark));
         dl.AddRectFilled(ImVec2(a.x, a.y + push), ImVec2(b.x, b.y + push), ToImColor(color), rounding);
         // A soft highlight across the top half.
         const glm::vec4 shine(1.0f, 1.0f, 1.0f, 0.16f * color.a);
@@ -322,6 +349,7 @@ void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDra
 void UiRenderer::DrawText(const engine::Text& text, const Space& space, ImDrawList& dl) {
     const std::vector<engine::CharacterQuad> quads = text.GetCharacterQuads();
     if (quads.empty()) return;
+    const AtlasScope atlas(dl, solid_ != nullptr);
     for (const engine::CharacterQuad& q : quads) {
         glm::vec4 top = q.color, bottom = q.bottomColor;
         top.a *= space.alpha;
@@ -442,6 +470,7 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
             const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());
             const float x = centre ? box.x + (box.width - extent.x) * 0.5f : box.x;
             const float y = box.y + (box.height - extent.y) * 0.5f;
+            const AtlasScope atlas(dl, solid_ != nullptr);
             dl.AddText(font, size, ImVec2(std::round(x), std::round(y)), ToImColor(color), t.c_str());
         };
         for (engine::VisualElement* e : panel.ElementsInDrawOrder()) {

@@ -11,7 +11,9 @@
 //                 engine computed (see DrawDocuments)
 //
 // Everything goes to the background draw list, so no ImGui window ever covers the game. The
-// renderer never reads input: clicks are the engine's business.
+// renderer never reads input: clicks are the engine's business. Shapes are filled from a one-texel
+// white texture when the window gives one (software GL samples it far faster than the glyph
+// atlas), texts from the atlas.
 //
 // Image sprite names it knows: "" (plain rectangle; rounded when the object holds a Button),
 // "Rounded", "Pill", "Circle", "Panel" (rounded with a soft shadow), "Star", "Coin", "Heart",
@@ -44,6 +46,8 @@ public:
     bool LoadFonts();
     // Draws every canvas (world-space first, then screen-space by sorting order) and every document.
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height);
+    // A one-texel opaque white texture for the shapes (its ImGui texture id); null: the atlas.
+    void SetSolidTexture(void* texture) { solid_ = texture; }
 
 private:
     struct Space;
@@ -63,6 +67,7 @@ private:
     std::set<std::string> warnedSprites_;
     int height_ = 0;
     int width_ = 0;
+    void* solid_ = nullptr;
 };
 
 }  // namespace platform

@@ -47,11 +47,14 @@ TEST(Models, EveryNameBuildsTheSameNonEmptyMeshTwice) {
     }
 }
 
+const assets::Detail kDetails[] = {assets::Detail::Full, assets::Detail::Light, assets::Detail::Tiny};
+
 // The window draws with clockwise fronts in its left-handed view, which holds only if every model
 // winds its triangles along its normals; a flipped primitive would vanish under back-face culling.
 TEST(Models, EveryTriangleFacesAlongItsNormals) {
+    for (const assets::Detail detail : kDetails)
     for (const std::string& name : assets::ModelNames()) {
-        const assets::Model* m = assets::ModelLibrary::Find(name);
+        const assets::Model* m = assets::ModelLibrary::Find(name, detail);
         ASSERT_NE(m, nullptr) << name;
         size_t wrong = 0, total = 0;
         for (const auto& part : m->parts)
@@ -87,6 +90,63 @@ TEST(Models, WeldingMergesSharedCornersAndKeepsEveryTriangle) {
         ASSERT_LT(glm::length(was.normal - now.normal), 1e-3f) << "corner " << i;
         ASSERT_EQ(was.color, now.color);
         ASSERT_EQ(was.outline, now.outline);
+    }
+}
+
+// A piece wholly inside another closed piece of its part is never seen and goes; one that pokes
+// out keeps what shows; an outlined piece goes only when its grown outline would stay inside too.
+TEST(Models, HiddenTrianglesGoAndVisibleOnesStay) {
+    struct Case {
+        const char* what;
+        glm::vec3 center;
+        float radius;
+        bool outlined;
+        bool allGone;  // every triangle of the small piece dropped
+        bool someGone;
+    };
+    const Case cases[] = {
+        {"deep inside", {0.0f, 0.0f, 0.0f}, 0.2f, false, true, true},
+        {"poking out", {0.0f, 0.45f, 0.0f}, 0.2f, false, false, true},
+        {"outside", {2.0f, 0.0f, 0.0f}, 0.2f, false, false, false},
+        {"outlined, deep", {0.0f, 0.0f, 0.0f}, 0.2f, true, true, true},
+        {"outlined, just under the skin", {0.0f, 0.0f, 0.0f}, 0.47f, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        assets::MeshPart part;
+        assets::MeshBuilder b(part);
+        b.Ellipsoid({0.0f, 0.0f, 0.0f}, glm::vec3(0.5f), assets::Paint::Tinted(), 16, 10);
+        const size_t big = part.indices.size();
+        b.Ellipsoid(c.center, glm::vec3(c.radius),
+                    c.outlined ? assets::Paint::Tinted() : assets::Paint::Own(glm::vec3(0.2f)), 8, 5);
+        const size_t small = part.indices.size() - big;
+        assets::DropHiddenTriangles(part, 0.06f);
+        EXPECT_TRUE(part.solids.empty());
+        ASSERT_GE(part.indices.size(), big) << "the outer piece lost triangles";
+        const size_t left = part.indices.size() - big;
+        EXPECT_EQ(left == 0, c.allGone) << left << " of " << small << " left";
+        EXPECT_EQ(left < small, c.someGone) << left << " of " << small << " left";
+    }
+}
+
+// The tiny level is for a big board: fewer triangles, same parts, same size and silhouette.
+TEST(Models, TinyDinosaursKeepTheLightSilhouetteWithFewerTriangles) {
+    for (const char* look : kLooks) {
+        SCOPED_TRACE(look);
+        const assets::Model* light = assets::ModelLibrary::Find(look, assets::Detail::Light);
+        const assets::Model* tiny = assets::ModelLibrary::Find(look, assets::Detail::Tiny);
+        ASSERT_TRUE(light && tiny);
+        EXPECT_LT(tiny->TriangleCount(), light->TriangleCount() * 85 / 100);
+        ASSERT_EQ(tiny->parts.size(), light->parts.size());
+        EXPECT_LT(glm::length(tiny->boundsMin - light->boundsMin), 0.03f);
+        EXPECT_LT(glm::length(tiny->boundsMax - light->boundsMax), 0.03f);
+        // The body's own sphere, the biggest piece, is built alike: its widest vertex is the same.
+        auto widest = [](const assets::MeshPart& p) {
+            float w = 0.0f;
+            for (const auto& v : p.vertices) w = std::max(w, std::abs(v.position.x));
+            return w;
+        };
+        EXPECT_NEAR(widest(tiny->parts[0]), widest(light->parts[0]), 1e-4f);
     }
 }
 

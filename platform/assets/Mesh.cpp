@@ -182,7 +182,7 @@ void MeshBuilder::Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 void MeshBuilder::Ellipsoid(glm::vec3 center, glm::vec3 radii, const Paint& paint, int segments, int rings) {
     const float size = std::max({radii.x, radii.y, radii.z});
     segments = ScaledAround(segments, 6, size);
-    rings = Scaled(rings, 3, size >= kSmallPiece ? t_detail : t_smallDetail);
+    rings = size >= kSmallPiece ? Scaled(rings, 3) : Scaled(rings, t_fewerSegments > 0 ? 2 : 3, t_smallDetail);
     const uint32_t base = static_cast<uint32_t>(part_.vertices.size());
     for (int r = 0; r <= rings; ++r) {
         const float phi = glm::pi<float>() * static_cast<float>(r) / static_cast<float>(rings);

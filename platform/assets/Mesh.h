@@ -89,7 +89,8 @@ public:
     public:
         // smallDetail (when given) scales the small spheres and tubes instead (eyes, plates, feet,
         // a tail's tip), and fewerSegments lowers their least number of segments around (never
-        // below 4): the big round pieces that make the silhouette keep `detail`.
+        // below 4; a small sphere then may have just two rings): the big round pieces that make
+        // the silhouette keep `detail`.
         explicit DetailScope(float detail, float smallDetail = -1.0f, int fewerSegments = 0);
         ~DetailScope();
         DetailScope(const DetailScope&) = delete;

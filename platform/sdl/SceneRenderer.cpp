@@ -71,7 +71,8 @@ void main() {
     }
     // A soft rim light on the round characters only; on flat tiles and ground it would only glare.
     vec3 v = normalize(uCameraPos - w.xyz);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * aOutline;
+    float facing = 1.0 - max(dot(n, v), 0.0);
+    float rim = facing * facing * facing * aOutline;
     vec3 c = base * light + rim * 0.18 * (base + vec3(0.35));
 
     // Emission: the glow colour takes over the tinted surface, keeping a little of its shading.

@@ -64,9 +64,10 @@ double ProcessCpuSeconds() {
 }
 
 // Software GL starts one rasterizer thread per core, and at a phone-sized window those threads
-// spend more CPU handing tiles to each other than drawing them: one thread per window of pixels
-// this size keeps 60 frames a second for a fraction of the CPU. Read once, when the GL driver
-// loads (at window creation); a value the player set wins, and hardware GL never reads it.
+// spend more CPU handing tiles to each other than drawing them: a phone-sized window is drawn on
+// the game's own thread (no handing over at all, and 60 frames a second with room to spare), a
+// bigger one gets a thread per phone-sized share of pixels. Read once, when the GL driver loads
+// (at window creation); a value the player set wins, and hardware GL never reads it.
 void ChooseSoftwareRasterThreads(const WindowOptions& options, bool forScreenshot) {
     if (std::getenv("LP_NUM_THREADS")) return;
     double pixels = static_cast<double>(options.width) * static_cast<double>(options.height);
@@ -74,7 +75,8 @@ void ChooseSoftwareRasterThreads(const WindowOptions& options, bool forScreensho
     if (options.fullscreen && !forScreenshot && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
         pixels = static_cast<double>(desktop.w) * static_cast<double>(desktop.h);
     constexpr double kPixelsPerThread = 540.0 * 960.0 * 1.1;
-    const int threads = std::clamp(static_cast<int>(std::ceil(pixels / kPixelsPerThread)), 1, 4);
+    const int shares = static_cast<int>(std::ceil(pixels / kPixelsPerThread));
+    const int threads = shares <= 1 ? 0 : std::min(shares, 4);
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
@@ -251,6 +253,7 @@ public:
         glBindTexture(GL_TEXTURE_2D, 0);
         io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
         io.Fonts->ClearTexData();
+        ui_.ReleaseFontFiles();
 
         // One opaque white texel for the shapes, read without filtering.
         const unsigned char white = 255;

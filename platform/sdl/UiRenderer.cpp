@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include <imgui.h>
 #include <glm/gtc/constants.hpp>
@@ -68,18 +70,32 @@ private:
 bool UiRenderer::LoadFonts() {
     ImGuiIO& io = ImGui::GetIO();
     bakes_.clear();
+    // Each font file is read once and every bake reads from it (the atlas would otherwise keep a
+    // copy of the file per bake until it is built).
+    auto read = [](const char* path, std::vector<unsigned char>& out) {
+        std::ifstream in(path, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !out.empty();
+    };
+    const bool haveFiles = read(engine::Font::kDefaultPath, fontFiles_[0]) && read(engine::Font::kDefaultBoldPath, fontFiles_[1]);
     for (float size : kBakeSizes) {
         ImFontConfig config;
         config.OversampleH = size < 30.0f ? 2 : 1;
         config.OversampleV = 1;
         config.PixelSnapH = false;
+        config.FontDataOwnedByAtlas = false;
         Bake bake{size, nullptr, nullptr};
-        bake.regular = io.Fonts->AddFontFromFileTTF(engine::Font::kDefaultPath, size, &config, kGlyphRanges);
-        bake.bold = io.Fonts->AddFontFromFileTTF(engine::Font::kDefaultBoldPath, size, &config, kGlyphRanges);
+        if (haveFiles) {
+            bake.regular = io.Fonts->AddFontFromMemoryTTF(fontFiles_[0].data(), static_cast<int>(fontFiles_[0].size()),
+                                                          size, &config, kGlyphRanges);
+            bake.bold = io.Fonts->AddFontFromMemoryTTF(fontFiles_[1].data(), static_cast<int>(fontFiles_[1].size()),
+                                                       size, &config, kGlyphRanges);
+        }
         if (!bake.regular || !bake.bold) {
             engine::Log::Warning("UI: the DejaVu fonts are missing; texts use the built-in font");
             bakes_.clear();
             io.Fonts->Clear();
+            ReleaseFontFiles();
             ImFont* fallback = io.Fonts->AddFontDefault();
             bakes_.push_back({13.0f, fallback, fallback});
             return false;
@@ -87,6 +103,11 @@ bool UiRenderer::LoadFonts() {
         bakes_.push_back(bake);
     }
     return true;
+}
+
+void UiRenderer::ReleaseFontFiles() {
+    ImGui::GetIO().Fonts->ClearInputData();
+    for (auto& file : fontFiles_) std::vector<unsigned char>().swap(file);
 }
 
 ImFont* UiRenderer::FontFor(float pixelSize, bool bold) const {

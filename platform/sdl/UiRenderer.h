@@ -44,6 +44,8 @@ class UiRenderer {
 public:
     // Bakes the fonts into ImGui's atlas; call after ImGui::CreateContext, before the first frame.
     bool LoadFonts();
+    // Once the atlas is built and uploaded: the font files and the atlas's build data go.
+    void ReleaseFontFiles();
     // Draws every canvas (world-space first, then screen-space by sorting order) and every document.
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height);
     // A one-texel opaque white texture for the shapes (its ImGui texture id); null: the atlas.
@@ -64,6 +66,7 @@ private:
         ImFont* bold;
     };
     std::vector<Bake> bakes_;
+    std::vector<unsigned char> fontFiles_[2];  // regular and bold, while the atlas is built
     std::set<std::string> warnedSprites_;
     int height_ = 0;
     int width_ = 0;

@@ -9,7 +9,8 @@
 //           rasterizer), median over N frames of the 8 × 8 level with 40 dinosaurs, after warm-up:
 //           "waiting" is the board after the tap that starts it, "autoplay" has the bot playing;
 //           medians over --play-runs sessions (3)
-//   memory  peak resident memory of a play session (main menu, then the level played by the bot)
+//   memory  peak resident memory of a play session (main menu, then the level played by the bot),
+//           taken before the last frame is read back for the picture
 //   idle    CPU of the main menu left alone, measured from 3 s to 7 s after it opens
 //
 // Each figure comes from a fresh child process (this program again, with --part), so start-up and
@@ -130,7 +131,13 @@ int PartPlay(const std::string& content, int frames, bool autoplay, const std::s
     platform::WindowOptions options;
     std::vector<double> cpu, wall;
     int playFrom = -1;
+    double peakMb = 0.0;
+    // Fixed 1/60 s steps and every frame drawn, with no pacing: the frames are the same on every machine.
+    const int total = 2 + 5 + kWarmupFrames + frames + 1;
     options.beforeFrame = [&](engine::World& w, int frame) {
+        // The session's peak before the last frame: reading that frame back into a picture is the
+        // benchmark's own doing, not the game's.
+        if (frame == total - 1) peakMb = PeakRssMb();
         if (frame == 2) game::GameManager::Instance()->StartGame();  // the menu's start button
         if (playFrom < 0 && w.activeSceneName() == game::kGameplayScene) playFrom = frame;
         if (playFrom < 0) return;
@@ -146,8 +153,6 @@ int PartPlay(const std::string& content, int frames, bool autoplay, const std::s
     };
     if (autoplay) game::AutoplayBot::Attach(s.world);
     const std::string png = shot.empty() ? (s.data / "play.png").string() : shot;
-    // Fixed 1/60 s steps and every frame drawn, with no pacing: the frames are the same on every machine.
-    const int total = 2 + 5 + kWarmupFrames + frames + 1;
     if (!platform::Screenshot(s.world, options, png, total) || cpu.size() < 2) return 1;
     std::vector<double> cpuMs, wallMs;
     for (size_t i = 1; i < cpu.size(); ++i) {
@@ -158,7 +163,7 @@ int PartPlay(const std::string& content, int frames, bool autoplay, const std::s
     std::printf("cpu_median_ms %.3f\n", Percentile(cpuMs, 0.5));
     std::printf("cpu_p90_ms %.3f\n", Percentile(cpuMs, 0.9));
     std::printf("wall_median_ms %.3f\n", Percentile(wallMs, 0.5));
-    std::printf("peak_rss_mb %.1f\n", PeakRssMb());
+    std::printf("peak_rss_mb %.1f\n", peakMb > 0.0 ? peakMb : PeakRssMb());
     return 0;
 }
 

@@ -135,8 +135,9 @@ in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-    float r = length(vUv * 2.0 - 1.0);
-    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.55, 1.0, r)));
+    // Squared distance: the same core and rim as the distance, without a square root per pixel.
+    vec2 d = vUv * 2.0 - 1.0;
+    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.3025, 1.0, dot(d, d))));
 }
 )";
 

@@ -258,10 +258,12 @@ bool SceneRenderer::Initialize() {
 void SceneRenderer::UploadModels() {
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
+    // Built here rather than taken from the shared library: once packed for GL the CPU copy goes.
     auto pack = [&](const std::string& name, assets::Detail detail) {
         GpuModel gpu;
-        const assets::Model* model = assets::ModelLibrary::Find(name, detail);
-        if (!model) return gpu;
+        std::unique_ptr<assets::Model> built = std::make_unique<assets::Model>();
+        if (!assets::BuildModel(name, *built, detail)) return gpu;
+        const assets::Model* model = built.get();
         gpu.creature = name.rfind("Dinosaur/", 0) == 0;
         gpu.boundsMin = model->boundsMin;
         gpu.boundsMax = model->boundsMax;

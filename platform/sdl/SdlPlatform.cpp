@@ -520,6 +520,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     uint64_t lastSignature = 0;
     auto lastChange = last;
     constexpr double kIdleAfter = 1.5;  // seconds without any change before the window stops redrawing
+    constexpr int kIdleTickFrames = 3;  // display frames per world tick while nothing changes
 
     while (!window.quit_) {
         const bool paused = !window.focused_ || window.minimized_;
@@ -588,7 +589,15 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
 
-        if (capFrames || idle) {
+        if (idle) {
+            // A still screen needs no tick every display frame: the world ticks at a third of the
+            // rate until something moves, and any input ends the wait at once.
+            const auto wake = Clock::now() + period * kIdleTickFrames;
+            const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count());
+            SDL_Event e;
+            if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) window.Handle(e);
+            nextDeadline = Clock::now();
+        } else if (capFrames) {
             nextDeadline += period;
             const auto wake = Clock::now();
             if (nextDeadline < wake) nextDeadline = wake;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 #include <imgui.h>
 #include <glm/gtc/constants.hpp>
@@ -73,9 +72,12 @@ bool UiRenderer::LoadFonts() {
     // Each font file is read once and every bake reads from it (the atlas would otherwise keep a
     // copy of the file per bake until it is built).
     auto read = [](const char* path, std::vector<unsigned char>& out) {
-        std::ifstream in(path, std::ios::binary);
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !out.empty();
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        if (size <= 0) return false;
+        out.resize(static_cast<size_t>(size));
+        in.seekg(0);
+        return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
     };
     const bool haveFiles = read(engine::Font::kDefaultPath, fontFiles_[0]) && read(engine::Font::kDefaultBoldPath, fontFiles_[1]);
     for (float size : kBakeSizes) {

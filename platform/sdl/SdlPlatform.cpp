@@ -26,6 +26,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "platform/sdl/AnimationBook.h"
+#include "platform/sdl/GlUtil.h"
 #include "platform/sdl/MixerAudio.h"
 #include "platform/sdl/Png.h"
 #include "platform/sdl/SceneRenderer.h"
@@ -82,6 +83,67 @@ void ChooseSoftwareRasterThreads(const WindowOptions& options, bool forScreensho
 
 // A cheap fingerprint of everything that shows on screen. When it stays the same the window does
 // not need to be drawn again: an idle menu costs next to nothing.
+// The UI's shapes read no texture: software GL then skips a texture read for every pixel of the
+// big translucent bars. A draw-list callback puts this shader in place of ImGui's own, with the
+// same vertex layout (its attribute places are read from ImGui's shader at the first use); the
+// texts go back to ImGui's shader through its reset callback.
+class SolidUiShader {
+public:
+    static void Use(const ImDrawList*, const ImDrawCmd*) {
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        if (!program_ || (static_cast<GLuint>(current) != program_->id() && static_cast<GLuint>(current) != builtFor_))
+            Build(static_cast<GLuint>(current));
+        if (!program_) return;  // ImGui's own shader stays, reading the white texel
+        program_->Use();
+        const ImDrawData* d = ImGui::GetDrawData();
+        const float l = d->DisplayPos.x, r = l + d->DisplaySize.x, t = d->DisplayPos.y, b = t + d->DisplaySize.y;
+        const glm::mat4 ortho(glm::vec4(2.0f / (r - l), 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 2.0f / (t - b), 0.0f, 0.0f),
+                              glm::vec4(0.0f, 0.0f, -1.0f, 0.0f), glm::vec4((r + l) / (l - r), (t + b) / (b - t), 0.0f, 1.0f));
+        program_->Set("ProjMtx", ortho);
+    }
+    static void Release() {
+        program_.reset();
+        builtFor_ = 0;
+        failed_ = false;
+    }
+
+private:
+    static void Build(GLuint imgui) {
+        program_.reset();
+        builtFor_ = imgui;
+        if (failed_ || imgui == 0) return;
+        const GLint pos = glGetAttribLocation(imgui, "Position"), color = glGetAttribLocation(imgui, "Color");
+        if (pos < 0 || color < 0) {
+            failed_ = true;
+            return;
+        }
+        char vertex[512];
+        std::snprintf(vertex, sizeof vertex,
+                      "#version 330 core\n"
+                      "layout(location = %d) in vec2 Position;\n"
+                      "layout(location = %d) in vec4 Color;\n"
+                      "uniform mat4 ProjMtx;\n"
+                      "out vec4 vColor;\n"
+                      "void main() { vColor = Color; gl_Position = ProjMtx * vec4(Position, 0.0, 1.0); }\n",
+                      pos, color);
+        const char* fragment =
+            "#version 330 core\n"
+            "in vec4 vColor;\n"
+            "layout(location = 0) out vec4 fragColor;\n"
+            "void main() { fragColor = vColor; }\n";
+        auto program = std::make_unique<gl::Program>();
+        if (!program->Build("ui shapes", vertex, fragment)) {
+            failed_ = true;
+            return;
+        }
+        program_ = std::move(program);
+    }
+    static inline std::unique_ptr<gl::Program> program_;
+    static inline GLuint builtFor_ = 0;
+    static inline bool failed_ = false;
+};
+
 class ChangeSignature {
 public:
     uint64_t Of(engine::World& world) {
@@ -266,7 +328,7 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glBindTexture(GL_TEXTURE_2D, 0);
-        ui_.SetSolidTexture(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(solidTexture_)));
+        ui_.SetSolidTexture(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(solidTexture_)), &SolidUiShader::Use);
         // Thin lines as geometry: their textured form reads the atlas, which shapes no longer use.
         ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     }
@@ -277,6 +339,7 @@ public:
         fontTexture_ = 0;
         if (solidTexture_) glDeleteTextures(1, &solidTexture_);
         solidTexture_ = 0;
+        SolidUiShader::Release();
         if (imguiGlStarted_) ImGui_ImplOpenGL3_Shutdown();
         imguiGlStarted_ = false;
         if (imguiStarted_) ImGui::DestroyContext();

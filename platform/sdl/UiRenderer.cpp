@@ -47,14 +47,19 @@ float Luminance(const glm::vec4& c) { return 0.299f * c.r + 0.587f * c.g + 0.114
 
 bool IsWhite(const glm::vec4& c) { return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f; }
 
-// Glyphs come from the font atlas while it lives, whatever texture the shapes use.
+// Glyphs come from the font atlas with ImGui's own shader, whatever the shapes use.
 class AtlasScope {
 public:
-    AtlasScope(ImDrawList& dl, bool push) : dl_(dl), push_(push) {
-        if (push_) dl_.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    AtlasScope(ImDrawList& dl, bool push, UiRenderer::DrawCallback solidShader)
+        : dl_(dl), push_(push), solidShader_(solidShader) {
+        if (!push_) return;
+        if (solidShader_) dl_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        dl_.PushTextureID(ImGui::GetIO().Fonts->TexID);
     }
     ~AtlasScope() {
-        if (push_) dl_.PopTextureID();
+        if (!push_) return;
+        dl_.PopTextureID();
+        if (solidShader_) dl_.AddCallback(solidShader_, nullptr);
     }
     AtlasScope(const AtlasScope&) = delete;
     AtlasScope& operator=(const AtlasScope&) = delete;
@@ -62,6 +67,7 @@ public:
 private:
     ImDrawList& dl_;
     bool push_;
+    UiRenderer::DrawCallback solidShader_;
 };
 
 }  // namespace
@@ -245,11 +251,13 @@ void UiRenderer::Draw(engine::World& world, const AnimationBook& animations, int
     height_ = height;
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     if (solid_) dl.PushTextureID(solid_);
+    if (solid_ && solidShader_) dl.AddCallback(solidShader_, nullptr);
     std::vector<engine::Canvas*> canvases = engine::Canvas::SortedCanvases(world);
     // World-space canvases belong to the scene: under the overlays.
     std::stable_partition(canvases.begin(), canvases.end(), [](const engine::Canvas* c) { return !c->IsScreenSpace(); });
     for (const engine::Canvas* canvas : canvases) DrawCanvas(*canvas, animations, dl);
     DrawDocuments(world, dl);
+    if (solid_ && solidShader_) dl.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     if (solid_) dl.PopTextureID();
 }
 
@@ -372,7 +380,7 @@ void UiRenderer::DrawImage(const engine::Image& image, const Space& space, ImDra
 void UiRenderer::DrawText(const engine::Text& text, const Space& space, ImDrawList& dl) {
     const std::vector<engine::CharacterQuad> quads = text.GetCharacterQuads();
     if (quads.empty()) return;
-    const AtlasScope atlas(dl, solid_ != nullptr);
+    const AtlasScope atlas(dl, solid_ != nullptr, solidShader_);
     for (const engine::CharacterQuad& q : quads) {
         glm::vec4 top = q.color, bottom = q.bottomColor;
         top.a *= space.alpha;
@@ -493,7 +501,7 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
             const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());
             const float x = centre ? box.x + (box.width - extent.x) * 0.5f : box.x;
             const float y = box.y + (box.height - extent.y) * 0.5f;
-            const AtlasScope atlas(dl, solid_ != nullptr);
+            const AtlasScope atlas(dl, solid_ != nullptr, solidShader_);
             dl.AddText(font, size, ImVec2(std::round(x), std::round(y)), ToImColor(color), t.c_str());
         };
         for (engine::VisualElement* e : panel.ElementsInDrawOrder()) {

@@ -29,6 +29,7 @@
 
 struct ImFont;
 struct ImDrawList;
+struct ImDrawCmd;
 
 namespace engine {
 class Canvas;
@@ -49,7 +50,13 @@ public:
     // Draws every canvas (world-space first, then screen-space by sorting order) and every document.
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height);
     // A one-texel opaque white texture for the shapes (its ImGui texture id); null: the atlas.
-    void SetSolidTexture(void* texture) { solid_ = texture; }
+    // `useSolidShader`, when given, is a draw-list callback that switches to a shader reading no
+    // texture at all for the shapes; the texts get ImGui's own state back around them.
+    using DrawCallback = void (*)(const ImDrawList*, const ImDrawCmd*);
+    void SetSolidTexture(void* texture, DrawCallback useSolidShader = nullptr) {
+        solid_ = texture;
+        solidShader_ = useSolidShader;
+    }
 
 private:
     struct Space;
@@ -71,6 +78,7 @@ private:
     int height_ = 0;
     int width_ = 0;
     void* solid_ = nullptr;
+    DrawCallback solidShader_ = nullptr;
 };
 
 }  // namespace platform

@@ -61,6 +61,11 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     bool Initialize();  // needs a current GL 3.3 context; false (logged) when shaders fail
+    // Whether the scene is drawn off screen at this size (the targets are made if need be); when
+    // false, it is drawn straight to the window, which then needs a depth buffer of its own.
+    bool DrawsOffScreen(int width, int height) { return EnsureTargets(width, height); }
+    // Never off screen, as where the GL cannot do it.
+    void DrawStraightToTheWindow() { targetsFailed_ = true; }
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt);
 
     // Per-frame figures, for the stats overlay and the benchmarks.

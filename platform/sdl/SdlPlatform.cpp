@@ -218,7 +218,17 @@ class Window {
 public:
     ~Window() { Destroy(); }
 
+    // The scene is drawn off screen and copied in, so the window needs no depth buffer of its
+    // own; where the GL cannot draw off screen, the window opens again with one.
     bool Create(engine::World& world, const WindowOptions& options, bool forScreenshot) {
+        if (!Open(world, options, forScreenshot, false)) return false;
+        if (scene_->DrawsOffScreen(drawableW_, drawableH_)) return true;
+        engine::Log::Warning("Window: no off-screen drawing; the window opens again with a depth buffer");
+        Destroy();
+        return Open(world, options, forScreenshot, true);
+    }
+
+    bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot, bool windowDepth) {
         const auto t0 = Clock::now();
         world_ = &world;
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -233,7 +243,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, windowDepth ? 24 : 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);  // software GL: no multisampling
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -281,6 +291,7 @@ public:
         UploadFontAtlas();
         const auto tFonts = Clock::now();
         scene_ = std::make_unique<SceneRenderer>();
+        if (!options.offScreen) scene_->DrawStraightToTheWindow();
         if (!scene_->Initialize()) return false;
         const auto tScene = Clock::now();
         if (options.audio) audio_.Open();

@@ -30,6 +30,8 @@ struct WindowOptions {
     bool vsync = true;
     bool audio = true;         // open a sound device (silent with one warning when there is none)
     bool showStats = false;    // frame time overlay in the corner
+    bool offScreen = true;     // false: draw the scene straight to the window, as where the GL
+                               // cannot draw off screen (tests take that path with it)
     int frames = -1;           // RunWindowed: stop after this many frames (-1: until quit)
     std::string title = "Quarry Leap";
     // Called before each World::Frame with the frame's number from 0, after the window's own

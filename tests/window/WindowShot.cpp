@@ -2,13 +2,14 @@
 // description of where things are on it, so that a checker can find the board in the picture.
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
-//               [--level N] [--tap-at-frame K] [--recolor-at-frame K]
+//               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--straight]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
 // through the engine's input like a player's tap (it starts a level waiting for the first tap).
 // --recolor-at-frame paints every tile sky blue before frame K: the picture must show the new
-// colour, not a backdrop kept from before.
+// colour, not a backdrop kept from before. --straight draws the scene straight to the window, the
+// way taken where the GL cannot draw off screen (the window then opens again with a depth buffer).
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
 //   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         else if (a == "--content") content = next();
         else if (a == "--data") dataFolder = next();
         else if (a == "--stats") options.showStats = true;
+        else if (a == "--straight") options.offScreen = false;
         else if (a == "--no-vsync") options.vsync = false;
         else if (a == "--verbose") engine::Log::SetStderrVerbose(true);
         else if (a == "--windowed") {

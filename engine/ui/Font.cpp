@@ -38,6 +38,7 @@ Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()), path_(pat
         return;
     }
     impl_->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    impl_->data.shrink_to_fit();  // kept for the whole run: no room left over from reading
     if (impl_->data.empty() || impl_->data.size() > kMaxFontBytes) {
         Log::Warning("Font: font file " + path + " is empty or too large; using fallback metrics");
         impl_->data.clear();

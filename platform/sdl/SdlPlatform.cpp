@@ -287,6 +287,9 @@ public:
         }
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         io.Fonts->Clear();
+        // The atlas as tall as its glyphs need, not rounded up to a power of two (GL 3.3 takes any
+        // size): most of a megabyte less.
+        io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
         ui_.LoadFonts();
         UploadFontAtlas();
         const auto tFonts = Clock::now();

@@ -543,7 +543,6 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         DrawOutlines(backdropOutlineBatches_, viewProjection);
         keptBackdropKey_.swap(backdropKey_);
         backdropKept_ = layered;
-        stats_.backdropDrawn = true;
     }
     if (layered) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);

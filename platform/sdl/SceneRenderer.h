@@ -73,7 +73,6 @@ public:
         int meshes = 0;
         int drawCalls = 0;
         int particles = 0;
-        bool backdropDrawn = false;  // false: the kept backdrop was copied
     };
     const Stats& stats() const { return stats_; }
     bool HasLiveParticles() const;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <optional>
 
 #include <imgui.h>
 #include <glm/gtc/constants.hpp>
 
 #include "engine/Camera.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
@@ -77,13 +78,10 @@ bool UiRenderer::LoadFonts() {
     bakes_.clear();
     // Each font file is read once and every bake reads from it (the atlas would otherwise keep a
     // copy of the file per bake until it is built).
-    auto read = [](const char* path, std::vector<unsigned char>& out) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-        if (size <= 0) return false;
-        out.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+    auto read = [](const char* path, std::string& out) {
+        std::optional<std::string> bytes = engine::Files::ReadAllText(path);
+        out = bytes ? std::move(*bytes) : std::string();
+        return !out.empty();
     };
     const bool haveFiles = read(engine::Font::kDefaultPath, fontFiles_[0]) && read(engine::Font::kDefaultBoldPath, fontFiles_[1]);
     for (float size : kBakeSizes) {
@@ -115,7 +113,7 @@ bool UiRenderer::LoadFonts() {
 
 void UiRenderer::ReleaseFontFiles() {
     ImGui::GetIO().Fonts->ClearInputData();
-    for (auto& file : fontFiles_) std::vector<unsigned char>().swap(file);
+    for (auto& file : fontFiles_) std::string().swap(file);
 }
 
 ImFont* UiRenderer::FontFor(float pixelSize, bool bold) const {

@@ -73,7 +73,7 @@ private:
         ImFont* bold;
     };
     std::vector<Bake> bakes_;
-    std::vector<unsigned char> fontFiles_[2];  // regular and bold, while the atlas is built
+    std::string fontFiles_[2];  // regular and bold, while the atlas is built
     std::set<std::string> warnedSprites_;
     int height_ = 0;
     int width_ = 0;

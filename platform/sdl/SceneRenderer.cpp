@@ -261,9 +261,9 @@ void SceneRenderer::UploadModels() {
     // Built here rather than taken from the shared library: once packed for GL the CPU copy goes.
     auto pack = [&](const std::string& name, assets::Detail detail) {
         GpuModel gpu;
-        std::unique_ptr<assets::Model> built = std::make_unique<assets::Model>();
-        if (!assets::BuildModel(name, *built, detail)) return gpu;
-        const assets::Model* model = built.get();
+        assets::Model built;
+        if (!assets::BuildModel(name, built, detail)) return gpu;
+        const assets::Model* model = &built;
         gpu.creature = name.rfind("Dinosaur/", 0) == 0;
         gpu.boundsMin = model->boundsMin;
         gpu.boundsMax = model->boundsMax;
@@ -348,15 +348,15 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
         if (!renderer.enabled() || renderer.mesh.empty() || renderer.mesh == assets::kParticleMarker) return;
         const engine::Material& material = renderer.CurrentMaterial();
         DrawItem item;
-        const GpuModelSet& pair = ModelFor(renderer.mesh);
+        const GpuModelSet& lods = ModelFor(renderer.mesh);
         item.world = renderer.transform().localToWorldMatrix();
         // Far or small: the lighter models look the same at that size and cost a fraction.
         const float depth = std::max((view * item.world[3]).z, 0.01f);
-        const float extent = glm::length(pair.full.boundsMax - pair.full.boundsMin) *
+        const float extent = glm::length(lods.full.boundsMax - lods.full.boundsMin) *
                              std::max({glm::length(glm::vec3(item.world[0])), glm::length(glm::vec3(item.world[1])),
                                        glm::length(glm::vec3(item.world[2]))});
         const float pixels = extent * pixelsAtUnitDepth / depth;
-        item.model = pixels < kTinyDetailPixels ? &pair.tiny : pixels < kLightDetailPixels ? &pair.light : &pair.full;
+        item.model = pixels < kTinyDetailPixels ? &lods.tiny : pixels < kLightDetailPixels ? &lods.light : &lods.full;
         item.sortDepth = extent > 20.0f ? 1e30f : depth;  // the ground goes last
         item.moving = item.model->creature;
         item.color = material.color;

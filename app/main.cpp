@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", o.verbose, "Also print info lines of the log");
     CLI11_PARSE(app, argc, argv);
 
+#if QL_HAVE_WINDOW
+    platform::ReturnBigBlocksToTheSystem();
+#endif
     engine::Log::SetStderrVerbose(o.verbose);
     if (!o.data.empty()) engine::Files::SetDataFolder(o.data);
     OpenLogFile();

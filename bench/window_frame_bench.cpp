@@ -77,6 +77,7 @@ struct Session {
     engine::World world;
 
     Session(const std::string& content, int level) {
+        platform::ReturnBigBlocksToTheSystem();  // as the game's main does
         data = std::filesystem::temp_directory_path() / ("quarryleap-window-bench-" + std::to_string(getpid()));
         std::filesystem::remove_all(data);
         std::filesystem::create_directories(data);

@@ -23,6 +23,11 @@ float AudioClip::length() const {
     return static_cast<float>(static_cast<double>(frameCount()) / static_cast<double>(frequency));
 }
 
+int16_t AudioClip::ToPcm(float value) {
+    if (!(value == value)) return 0;  // NaN is silence
+    return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+}
+
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples, int channels,
                                              int frequency) {
     if (channels < 1 || frequency < 1) {
@@ -37,7 +42,8 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
     }
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::move(name);
-    clip->samples = std::move(samples);
+    clip->samples.resize(samples.size());
+    std::transform(samples.begin(), samples.end(), clip->samples.begin(), ToPcm);
     clip->channels = channels;
     clip->frequency = frequency;
     return clip;

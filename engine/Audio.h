@@ -12,6 +12,7 @@
 //  - The backend listens through one AudioDevice (none = silent); the engine never mixes sound.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,15 +24,18 @@ namespace engine {
 class AudioClip {
 public:
     std::string name;
-    std::vector<float> samples;  // interleaved by channel
+    // Signed 16-bit, interleaved by channel: what sound devices play, at half the memory of floats.
+    std::vector<int16_t> samples;
     int channels = 1;
     int frequency = 44100;  // frames per second
 
     size_t frameCount() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
     float length() const;  // seconds
+    float Sample(size_t i) const { return static_cast<float>(samples[i]) / 32767.0f; }  // -1..1
+    static int16_t ToPcm(float value);  // -1..1 (clamped) to a sample
 
     // Null (and an error in the log) for a channel count or frequency below 1, or samples that do not
-    // fill whole frames.
+    // fill whole frames. Samples are -1..1; louder ones are clipped.
     static std::shared_ptr<AudioClip> Create(std::string name, std::vector<float> samples, int channels,
                                              int frequency);
 };

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,63 @@ bool Files::Delete(const std::string& path) {
         return false;
     }
     return true;
+}
+
+MappedFile::MappedFile(const std::string& path, std::uintmax_t maxBytes) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
+        ReadError(path, ErrnoText(errno));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReadError(path, S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+        return;
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size > maxBytes) {
+        Log::Error("Files: refused " + path + ": " + std::to_string(size) + " bytes is over the limit of " +
+                   std::to_string(maxBytes) + " bytes");
+        return;
+    }
+    if (size == 0) return;
+    void* at = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+    if (at != MAP_FAILED) {
+        data_ = static_cast<const unsigned char*>(at);
+        size_ = static_cast<size_t>(size);
+        mapped_ = true;
+        return;
+    }
+    std::optional<std::string> text = Files::ReadAllText(path, maxBytes);
+    if (!text) return;
+    copy_.assign(text->begin(), text->end());
+    data_ = copy_.data();
+    size_ = copy_.size();
+}
+
+MappedFile::~MappedFile() { Reset(); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this == &other) return *this;
+    Reset();
+    mapped_ = other.mapped_;
+    size_ = other.size_;
+    copy_ = std::move(other.copy_);
+    data_ = mapped_ ? other.data_ : copy_.data();
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.mapped_ = false;
+    return *this;
+}
+
+void MappedFile::Reset() {
+    if (mapped_) ::munmap(const_cast<unsigned char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+    copy_.clear();
 }
 
 std::optional<std::string> Files::ReadAllText(const std::string& path, std::uintmax_t maxBytes) {

@@ -21,9 +21,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstddef>
 #include <vector>
 
 namespace engine {
+
+// A whole regular file, read-only, for data that is kept for the run and read here and there (a
+// font): mapped where the system can, so only the pages actually read take memory; read into
+// memory where mapping fails. Empty (error logged, as ReadAllText) when the file cannot be had.
+// The file should not be cut short while it is mapped; files replaced by renaming are safe.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const std::string& path, std::uintmax_t maxBytes);
+    ~MappedFile();
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    bool mapped() const { return mapped_; }
+
+private:
+    void Reset();
+
+    const unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+    std::vector<unsigned char> copy_;  // where mapping failed
+};
 
 class Files {
 public:

@@ -1,10 +1,9 @@
 #include "engine/ui/Font.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 
 // The one copy of the rasterizer's metrics code in the engine; static so it cannot clash with a copy
@@ -27,27 +26,25 @@ constexpr size_t kMaxMeasured = 4096;
 }  // namespace
 
 struct Font::Impl {
-    std::vector<unsigned char> data;
+    MappedFile file;  // stb_truetype reads the tables in place for as long as the font lives
     stbtt_fontinfo info{};
 };
 
 Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()), path_(path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!Files::Exists(path)) {
         Log::Warning("Font: cannot open font file " + path + "; using fallback metrics");
         return;
     }
-    impl_->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    impl_->data.shrink_to_fit();  // kept for the whole run: no room left over from reading
-    if (impl_->data.empty() || impl_->data.size() > kMaxFontBytes) {
-        Log::Warning("Font: font file " + path + " is empty or too large; using fallback metrics");
-        impl_->data.clear();
+    impl_->file = MappedFile(path, kMaxFontBytes);
+    if (impl_->file.empty()) {
+        Log::Warning("Font: font file " + path + " is empty, unreadable or too large; using fallback metrics");
         return;
     }
-    const int offset = stbtt_GetFontOffsetForIndex(impl_->data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&impl_->info, impl_->data.data(), offset)) {
+    // Shorter than a font's table directory: nothing stb_truetype could read safely.
+    const int offset = impl_->file.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(impl_->file.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&impl_->info, impl_->file.data(), offset)) {
         Log::Warning("Font: " + path + " is not a TrueType font; using fallback metrics");
-        impl_->data.clear();
+        impl_->file = MappedFile();
         return;
     }
     stbtt_GetFontVMetrics(&impl_->info, &ascent_, &descent_, &lineGap_);
@@ -56,6 +53,11 @@ Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()), path_(pat
 }
 
 Font::~Font() = default;
+
+std::span<const unsigned char> Font::FileBytes() const {
+    if (!loaded_) return {};
+    return {impl_->file.data(), impl_->file.size()};
+}
 
 const Font& Font::Default(bool bold) {
     static const Font regular(kDefaultPath);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,8 @@ public:
     static const Font& Default(bool bold = false);
 
     bool IsLoaded() const { return loaded_; }
+    // The font file itself, for a backend that bakes glyphs of the same font (empty when not loaded).
+    std::span<const unsigned char> FileBytes() const;
     const std::string& path() const { return path_; }
 
     float Ascent(float size) const;      // above the baseline, > 0

@@ -12,13 +12,18 @@ namespace platform {
 
 namespace {
 constexpr int kChannels = 32;
+// The game's clips are mono at this rate: mixing at it keeps every clip's own samples (no stereo
+// copy at twice the rate), and the sound system makes what the speakers need of it.
+constexpr int kMixRate = 22050;
+constexpr int kMixChannels = 1;
+constexpr int kMixFrames = 512;  // about 23 ms a buffer
 }
 
 MixerAudio::~MixerAudio() { Close(); }
 
 bool MixerAudio::Open() {
     if (open_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kMixRate, AUDIO_S16SYS, kMixChannels, kMixFrames) != 0) {
         engine::Log::Warning(std::string("No sound device (") + SDL_GetError() + "); the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -74,8 +79,7 @@ std::vector<int16_t> MixerAudio::Convert(const engine::AudioClip& clip, int rate
             const size_t ic = std::min(static_cast<size_t>(c), inChannels - 1);
             const float a = clip.samples[i0 * inChannels + ic];
             const float b = clip.samples[i1 * inChannels + ic];
-            const float v = std::clamp(a + (b - a) * t, -1.0f, 1.0f);
-            out[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<int16_t>(std::lround(v * 32767.0f));
+            out[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<int16_t>(std::lround(a + (b - a) * t));
         }
     }
     return out;

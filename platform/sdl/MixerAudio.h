@@ -42,7 +42,7 @@ public:
     void OnPlayOneShot(engine::AudioSource& source, const engine::AudioClip& clip, float volume) override;
     void OnChanged(engine::AudioSource& source) override;
 
-    // Converts float samples (any rate and channel count) to interleaved signed 16-bit at the target
+    // Converts a clip (any rate and channel count) to interleaved signed 16-bit at the target
     // rate and channels; `pitch` > 1 plays faster and higher. Exposed for tests.
     static std::vector<int16_t> Convert(const engine::AudioClip& clip, int rate, int channels, float pitch);
 
@@ -58,7 +58,7 @@ private:
     bool open_ = false;
     bool suspended_ = false;
     std::vector<bool> pausedByEngine_;  // per channel
-    int rate_ = 44100;
+    int rate_ = 22050;
     int channels_ = 2;
     std::map<std::pair<const engine::AudioClip*, int>, Chunk> chunks_;  // clip, pitch in hundredths
     std::unordered_map<const engine::AudioSource*, int> mainChannel_;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -691,6 +692,16 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         std::printf("%s\n", line);
     }
     return 0;
+}
+
+void ReturnBigBlocksToTheSystem() {
+    // Smaller than this, a block freed every frame (vertex data streamed to the GL) would be asked
+    // of the system again every frame.
+    constexpr int kBigBlock = 512 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kBigBlock);
+    // A frame's drawing takes about a megabyte in small blocks off the top of the heap and frees it
+    // at the end: that top is kept, or it is given back and asked for again every frame.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 }
 
 bool Screenshot(engine::World& world, const WindowOptions& options, const std::string& pngPath, int frames) {

@@ -42,6 +42,11 @@ struct WindowOptions {
 inline constexpr float kMaxStep = 0.1f;          // longest frame step the game sees, seconds
 inline constexpr const char* kQuitScene = "MainMenu";
 
+// Freed blocks over 512 KB go straight back to the system. Left to itself, the C library raises that
+// limit to the size of the first big block freed (the sounds' synthesis frees some at start-up), and
+// every freed block below it then stays in the process. Call it first thing, before the sounds.
+void ReturnBigBlocksToTheSystem();
+
 // "WxH" with both between 64 and 16384; false (and the outputs untouched) otherwise.
 bool ParseWindowSize(const std::string& text, int& width, int& height);
 

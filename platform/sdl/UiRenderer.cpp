@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <span>
 
 #include <imgui.h>
 #include <glm/gtc/constants.hpp>
 
 #include "engine/Camera.h"
-#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
@@ -76,14 +75,13 @@ private:
 bool UiRenderer::LoadFonts() {
     ImGuiIO& io = ImGui::GetIO();
     bakes_.clear();
-    // Each font file is read once and every bake reads from it (the atlas would otherwise keep a
-    // copy of the file per bake until it is built).
-    auto read = [](const char* path, std::string& out) {
-        std::optional<std::string> bytes = engine::Files::ReadAllText(path);
-        out = bytes ? std::move(*bytes) : std::string();
-        return !out.empty();
-    };
-    const bool haveFiles = read(engine::Font::kDefaultPath, fontFiles_[0]) && read(engine::Font::kDefaultBoldPath, fontFiles_[1]);
+    // Every bake reads the engine's own copy of the font files (mapped, so only the pages read take
+    // memory); the atlas would otherwise keep a copy of the file per bake until it is built.
+    const std::span<const unsigned char> files[2] = {engine::Font::Default(false).FileBytes(),
+                                                     engine::Font::Default(true).FileBytes()};
+    const bool haveFiles = !files[0].empty() && !files[1].empty();
+    // The atlas only reads the bytes (it does not own them), whatever its signature says.
+    auto bytes = [&files](int i) { return const_cast<unsigned char*>(files[i].data()); };
     for (float size : kBakeSizes) {
         ImFontConfig config;
         config.OversampleH = size < 30.0f ? 2 : 1;
@@ -92,10 +90,10 @@ bool UiRenderer::LoadFonts() {
         config.FontDataOwnedByAtlas = false;
         Bake bake{size, nullptr, nullptr};
         if (haveFiles) {
-            bake.regular = io.Fonts->AddFontFromMemoryTTF(fontFiles_[0].data(), static_cast<int>(fontFiles_[0].size()),
-                                                          size, &config, kGlyphRanges);
-            bake.bold = io.Fonts->AddFontFromMemoryTTF(fontFiles_[1].data(), static_cast<int>(fontFiles_[1].size()),
-                                                       size, &config, kGlyphRanges);
+            bake.regular = io.Fonts->AddFontFromMemoryTTF(bytes(0), static_cast<int>(files[0].size()), size, &config,
+                                                          kGlyphRanges);
+            bake.bold = io.Fonts->AddFontFromMemoryTTF(bytes(1), static_cast<int>(files[1].size()), size, &config,
+                                                       kGlyphRanges);
         }
         if (!bake.regular || !bake.bold) {
             engine::Log::Warning("UI: the DejaVu fonts are missing; texts use the built-in font");
@@ -111,10 +109,7 @@ bool UiRenderer::LoadFonts() {
     return true;
 }
 
-void UiRenderer::ReleaseFontFiles() {
-    ImGui::GetIO().Fonts->ClearInputData();
-    for (auto& file : fontFiles_) std::string().swap(file);
-}
+void UiRenderer::ReleaseFontFiles() { ImGui::GetIO().Fonts->ClearInputData(); }
 
 ImFont* UiRenderer::FontFor(float pixelSize, bool bold) const {
     for (const Bake& b : bakes_)

@@ -73,7 +73,6 @@ private:
         ImFont* bold;
     };
     std::vector<Bake> bakes_;
-    std::string fontFiles_[2];  // regular and bold, while the atlas is built
     std::set<std::string> warnedSprites_;
     int height_ = 0;
     int width_ = 0;

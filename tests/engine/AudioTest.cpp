@@ -1,6 +1,7 @@
 // Audio: playback on the game clock, one-shots, and what a backend's device is told.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -72,6 +73,14 @@ TEST_F(AudioTest, ClipLengthComesFromFramesAndFrequency) {
     EXPECT_EQ(AudioClip::Create("silent", {}, 0, 44100), nullptr);
     EXPECT_EQ(AudioClip::Create("slow", {}, 1, 0), nullptr);
     EXPECT_EQ(log->Count(LogLevel::Error), 3u);
+}
+
+TEST_F(AudioTest, ClipSamplesAreStoredAsPcmAndLoudOnesClip) {
+    auto clip = AudioClip::Create("mix", {0.5f, -1.0f, 3.0f, -7.0f, std::nanf("")}, 1, 22050);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->samples, (std::vector<int16_t>{16384, -32767, 32767, -32767, 0}));
+    EXPECT_NEAR(clip->Sample(0), 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(clip->Sample(2), 1.0f);
 }
 
 struct PlaybackCase {

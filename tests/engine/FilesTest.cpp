@@ -1,4 +1,4 @@
-// Files: atomic whole-text writes, size-limited reads, folder listing, the data folder, safe names.
+// Files: atomic whole-text writes, size-limited reads (whole and mapped), folder listing, the data folder, safe names.
 #include "engine/Files.h"
 
 #include <csignal>
@@ -134,12 +134,21 @@ TEST_F(FilesTest, AtomicWriteThatRunsOutOfSpaceKeepsOldFile) {
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"settings.json"});
 }
 
-TEST_F(FilesTest, ReadAllTextHonoursSizeLimitAndReportsFailures) {
+TEST_F(FilesTest, ReadAllTextAndMappedFileHonourSizeLimitAndReportFailures) {
     const std::string path = PathOf("level.json");
     Put(path, std::string(100, 'a'));
 
     EXPECT_EQ(Files::ReadAllText(path), std::string(100, 'a'));
     EXPECT_EQ(Files::ReadAllText(path, 100), std::string(100, 'a'));   // exactly at the limit
+    {
+        MappedFile mapped(path, 100);
+        ASSERT_EQ(mapped.size(), 100u);
+        EXPECT_TRUE(mapped.mapped());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), mapped.size()), std::string(100, 'a'));
+        MappedFile moved = std::move(mapped);  // the mapping moves with it and is released once
+        EXPECT_TRUE(mapped.empty());
+        EXPECT_EQ(moved.data()[99], 'a');
+    }
 
     struct Case {
         const char* what;
@@ -156,7 +165,8 @@ TEST_F(FilesTest, ReadAllTextHonoursSizeLimitAndReportsFailures) {
         SCOPED_TRACE(c.what);
         ScopedLogCapture log;
         EXPECT_EQ(Files::ReadAllText(c.path, c.limit), std::nullopt);
-        EXPECT_EQ(log->Count(LogLevel::Error), 1u);
+        EXPECT_TRUE(MappedFile(c.path, c.limit).empty());
+        EXPECT_EQ(log->Count(LogLevel::Error), 2u);
         EXPECT_TRUE(log->ContainsSubstring(c.path));
     }
 }

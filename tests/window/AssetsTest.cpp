@@ -295,7 +295,7 @@ TEST(Animation, ControlsStayVisibleUntilTheRevealThenPopIn) {
 
 float Peak(const engine::AudioClip& c) {
     float p = 0.0f;
-    for (float s : c.samples) p = std::max(p, std::abs(s));
+    for (size_t i = 0; i < c.samples.size(); ++i) p = std::max(p, std::abs(c.Sample(i)));
     return p;
 }
 
@@ -330,7 +330,7 @@ TEST(Sounds, MusicLoopsAreDistinctAndJoinWithoutAClick) {
         for (size_t j = i + 1; j < loops.size(); ++j) EXPECT_NE(loops[i]->samples, loops[j]->samples) << i << " " << j;
         // The step from the last sample back to the first is no bigger than steps inside the loop.
         const auto& s = loops[i]->samples;
-        float biggest = 0.0f;
+        int biggest = 0;
         for (size_t k = 1; k < s.size(); ++k) biggest = std::max(biggest, std::abs(s[k] - s[k - 1]));
         EXPECT_LE(std::abs(s.front() - s.back()), biggest) << "bgm" << i + 1;
     }

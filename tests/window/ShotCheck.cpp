@@ -121,7 +121,7 @@ int CheckTexts(const Image& img, const Description& d) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS\n");
+        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS [RATE CHANNELS]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -135,7 +135,9 @@ int main(int argc, char** argv) {
             std::memcpy(&v, &bytes[i * 2], 2);
             sum += static_cast<double>(v) * static_cast<double>(v);
         }
-        const double seconds = static_cast<double>(samples) / (44100.0 * 2.0);
+        // Signed 16-bit at the rate and channel count the game opens its sound device with.
+        const double rate = argc > 4 ? std::atof(argv[4]) : 22050.0, channels = argc > 5 ? std::atof(argv[5]) : 1.0;
+        const double seconds = static_cast<double>(samples) / (rate * channels);
         const double rms = samples ? std::sqrt(sum / static_cast<double>(samples)) / 32768.0 : 0.0;
         std::printf("%.2f s of sound, loudness (RMS) %.3f\n", seconds, rms);
         const bool ok = seconds >= std::atof(argv[3]) && rms > 0.02;

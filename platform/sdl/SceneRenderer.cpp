@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <map>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/packing.hpp>
 
 #include "engine/Camera.h"
 #include "engine/Log.h"
@@ -179,7 +181,32 @@ void main() {
 }
 )";
 
-constexpr int kVertexFloats = 12;
+// One model vertex as GL reads it: half the bytes of plain floats, for the same look (normals
+// to a thousandth, colours to the 8 bits the screen shows, tint and shade as half floats).
+struct PackedVertex {
+    float x, y, z;
+    uint32_t normal;                  // signed 10-bit x, y, z
+    uint8_t r, g, b, outline;         // 0..1
+    uint16_t tint, shade;             // half floats: a shade goes above 1 for lighter bellies
+};
+static_assert(sizeof(PackedVertex) == 24);
+
+PackedVertex Pack(const assets::Vertex& v) {
+    auto unit = [](float f) { return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+    PackedVertex p{};
+    p.x = v.position.x;
+    p.y = v.position.y;
+    p.z = v.position.z;
+    p.normal = glm::packSnorm3x10_1x2(glm::vec4(v.normal, 0.0f));
+    p.r = unit(v.color.r);
+    p.g = unit(v.color.g);
+    p.b = unit(v.color.b);
+    p.outline = unit(v.outline);
+    p.tint = glm::packHalf1x16(v.tint);
+    p.shade = glm::packHalf1x16(v.shade);
+    return p;
+}
+
 constexpr int kInstanceFloats = 28;
 constexpr int kQuadFloats = 9;
 constexpr int kMaxParticlesPerEmitter = 400;
@@ -256,36 +283,40 @@ bool SceneRenderer::Initialize() {
 // models
 
 void SceneRenderer::UploadModels() {
-    std::vector<float> vertices;
-    std::vector<uint32_t> indices;
+    std::vector<PackedVertex> vertices;
+    std::vector<uint16_t> indices;  // from each model's first vertex
     // Built here rather than taken from the shared library: once packed for GL the CPU copy goes.
     auto pack = [&](const std::string& name, assets::Detail detail) {
         GpuModel gpu;
         assets::Model built;
         if (!assets::BuildModel(name, built, detail)) return gpu;
         const assets::Model* model = &built;
+        size_t vertexCount = 0;
+        for (const assets::MeshPart& part : model->parts) vertexCount += part.vertices.size();
+        if (vertexCount > 65536) {  // past what 16-bit indices reach from the model's first vertex
+            engine::Log::Error("Renderer: model '" + name + "' has too many vertices to draw");
+            return gpu;
+        }
         gpu.creature = name.rfind("Dinosaur/", 0) == 0;
         gpu.boundsMin = model->boundsMin;
         gpu.boundsMax = model->boundsMax;
-        gpu.baseVertex = static_cast<GLint>(vertices.size() / kVertexFloats);
+        gpu.baseVertex = static_cast<GLint>(vertices.size());
         uint32_t offset = 0;
         for (const assets::MeshPart& part : model->parts) {
             GpuPart gp;
             gp.role = part.role;
             gp.pivot = part.pivot;
             gp.firstIndex = indices.size();
-            for (const assets::Vertex& v : part.vertices)
-                vertices.insert(vertices.end(), {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y,
-                                                 v.normal.z, v.color.r, v.color.g, v.color.b, v.tint, v.shade, v.outline});
-            std::vector<uint32_t> outline;
+            for (const assets::Vertex& v : part.vertices) vertices.push_back(Pack(v));
+            std::vector<uint16_t> outline;
             for (size_t t = 0; t + 2 < part.indices.size(); t += 3) {
                 bool silhouette = false;
                 for (size_t k = 0; k < 3; ++k) {
-                    indices.push_back(offset + part.indices[t + k]);
+                    indices.push_back(static_cast<uint16_t>(offset + part.indices[t + k]));
                     silhouette = silhouette || part.vertices[part.indices[t + k]].outline > 0.5f;
                 }
                 if (silhouette)
-                    for (size_t k = 0; k < 3; ++k) outline.push_back(offset + part.indices[t + k]);
+                    for (size_t k = 0; k < 3; ++k) outline.push_back(static_cast<uint16_t>(offset + part.indices[t + k]));
             }
             gp.indexCount = static_cast<GLsizei>(indices.size() - gp.firstIndex);
             gp.outlineFirstIndex = indices.size();
@@ -306,20 +337,26 @@ void SceneRenderer::UploadModels() {
     glGenBuffers(1, &instanceVbo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PackedVertex)), vertices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
                  GL_STATIC_DRAW);
-    const GLsizei stride = kVertexFloats * sizeof(float);
+    const GLsizei stride = sizeof(PackedVertex);
     const struct {
         GLuint location;
         GLint size;
+        GLenum type;
+        GLboolean normalized;
         size_t offset;
-    } layout[] = {{0, 3, 0}, {1, 3, 3}, {2, 3, 6}, {3, 2, 9}, {4, 1, 11}};
+    } layout[] = {{0, 3, GL_FLOAT, GL_FALSE, offsetof(PackedVertex, x)},
+                  {1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, offsetof(PackedVertex, normal)},
+                  {2, 3, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(PackedVertex, r)},
+                  {3, 2, GL_HALF_FLOAT, GL_FALSE, offsetof(PackedVertex, tint)},
+                  {4, 1, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(PackedVertex, outline)}};
     for (const auto& a : layout) {
         glEnableVertexAttribArray(a.location);
-        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.offset * sizeof(float)));
+        glVertexAttribPointer(a.location, a.size, a.type, a.normalized, stride, reinterpret_cast<void*>(a.offset));
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint i = 6; i <= 12; ++i) {
@@ -416,8 +453,8 @@ void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool outlines
         PointInstanceAttributes(static_cast<size_t>(b.firstInstance));
         const size_t first = outlines ? b.part->outlineFirstIndex : b.part->firstIndex;
         const GLsizei count = outlines ? b.part->outlineCount : b.part->indexCount;
-        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                                          reinterpret_cast<void*>(first * sizeof(uint32_t)), b.count, b.model->baseVertex);
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                                          reinterpret_cast<void*>(first * sizeof(uint16_t)), b.count, b.model->baseVertex);
         ++stats_.drawCalls;
     }
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
+#include <string>
 
 #include <imgui.h>
 #include <glm/gtc/constants.hpp>
@@ -36,6 +38,31 @@ const ImWchar kGlyphRanges[] = {
     0x2713, 0x2715,  // check marks and cross
     0,
 };
+
+// The symbols past Latin-1 are moved, once the atlas is built, into control-character slots that
+// texts never draw (clear of tab, line feed and return): each bake's glyph index then spans 256 code
+// points instead of ten thousand.
+constexpr ImWchar kSymbols[] = {0x2013, 0x2014, 0x2022, 0x2026, 0x2190, 0x2191, 0x2192,
+                                0x2193, 0x2605, 0x2606, 0x2665, 0x2713, 0x2714, 0x2715};
+constexpr ImWchar kFirstSymbolSlot = 0x10;
+static_assert(kFirstSymbolSlot + std::size(kSymbols) <= 0x20);
+
+// Where a code point's glyph is in the atlas; one it does not have gives the missing-glyph mark.
+ImWchar AtlasCodepoint(char32_t c) {
+    if (c >= 0x20 && c <= 0xFF) return static_cast<ImWchar>(c);
+    for (size_t i = 0; i < std::size(kSymbols); ++i)
+        if (c == kSymbols[i]) return static_cast<ImWchar>(kFirstSymbolSlot + i);
+    return c == '\n' || c == '\t' ? static_cast<ImWchar>(c) : static_cast<ImWchar>(0xFFFD);
+}
+
+// A text for ImGui's own text drawing, its symbols in their atlas slots.
+std::string AtlasText(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        return utf8;
+    std::string out;
+    for (char32_t c : engine::DecodeUtf8(utf8)) engine::AppendUtf8(out, AtlasCodepoint(c));
+    return out;
+}
 
 ImU32 ToImColor(glm::vec4 c) {
     c = glm::clamp(c, glm::vec4(0.0f), glm::vec4(1.0f));
@@ -109,7 +136,24 @@ bool UiRenderer::LoadFonts() {
     return true;
 }
 
-void UiRenderer::ReleaseFontFiles() { ImGui::GetIO().Fonts->ClearInputData(); }
+void UiRenderer::ReleaseFontFiles() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.ClearInputData();
+    for (ImFont* font : atlas.Fonts) {
+        bool moved = false;
+        for (ImFontGlyph& g : font->Glyphs)
+            for (size_t i = 0; i < std::size(kSymbols); ++i)
+                if (g.Codepoint == kSymbols[i]) {
+                    g.Codepoint = static_cast<unsigned int>(kFirstSymbolSlot + i);
+                    moved = true;
+                }
+        if (!moved) continue;
+        // Cleared first: the index keeps its room otherwise.
+        font->IndexAdvanceX.clear();
+        font->IndexLookup.clear();
+        font->BuildLookupTable();
+    }
+}
 
 ImFont* UiRenderer::FontFor(float pixelSize, bool bold) const {
     for (const Bake& b : bakes_)
@@ -382,8 +426,7 @@ void UiRenderer::DrawText(const engine::Text& text, const Space& space, ImDrawLi
         const float pixelSize = q.fontSize * space.PixelsPerUnit(q.penPosition);
         if (pixelSize < 1.0f) continue;
         ImFont* font = FontFor(pixelSize, q.bold);
-        const ImWchar c = q.codepoint <= 0xFFFF ? static_cast<ImWchar>(q.codepoint) : static_cast<ImWchar>(0xFFFD);
-        const ImFontGlyph* g = font->FindGlyph(c);
+        const ImFontGlyph* g = font->FindGlyph(AtlasCodepoint(q.codepoint));
         if (!g || !g->Visible) continue;
         // The bake's glyph box, scaled to this character's size, on the engine's pen point.
         const float k = q.fontSize / font->FontSize;
@@ -486,9 +529,10 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
         engine::Panel& panel = doc.panel();
         const engine::VisualElement* pressed = panel.pressedElement();
         // Text in a box: left or centred, vertically centred, in the element's colour and size.
-        auto text = [&](const engine::VisualElement& e, const std::string& t, const engine::Rect& box, bool centre,
+        auto text = [&](const engine::VisualElement& e, const std::string& label, const engine::Rect& box, bool centre,
                         glm::vec4 color) {
-            if (t.empty() || color.a <= 0.003f) return;
+            if (label.empty() || color.a <= 0.003f) return;
+            const std::string t = AtlasText(label);
             const float size = e.ResolvedFontSize();
             ImFont* font = FontFor(size, false);
             const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());

@@ -45,7 +45,8 @@ class UiRenderer {
 public:
     // Bakes the fonts into ImGui's atlas; call after ImGui::CreateContext, before the first frame.
     bool LoadFonts();
-    // Once the atlas is built and uploaded: the font files and the atlas's build data go.
+    // Once the atlas is built and uploaded: the atlas's build data go, and the few symbols past
+    // Latin-1 move to spare low slots so that each bake's glyph index stays small.
     void ReleaseFontFiles();
     // Draws every canvas (world-space first, then screen-space by sorting order) and every document.
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height);

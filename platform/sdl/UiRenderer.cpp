@@ -27,6 +27,12 @@ namespace {
 
 constexpr float kBakeSizes[] = {15.0f, 24.0f, 36.0f, 54.0f, 80.0f};
 
+// The largest bake, for titles and the countdown, holds the printable ASCII only (half the atlas
+// it would take with all of Latin-1); any other character at that size comes from the next bake
+// down, scaled up.
+constexpr float kAsciiOnlyFrom = 80.0f;
+const ImWchar kAsciiRanges[] = {0x0020, 0x007E, 0};
+
 const ImWchar kGlyphRanges[] = {
     0x0020, 0x00FF,  // Latin and Latin-1
     0x2013, 0x2014,  // dashes
@@ -117,10 +123,11 @@ bool UiRenderer::LoadFonts() {
         config.FontDataOwnedByAtlas = false;
         Bake bake{size, nullptr, nullptr};
         if (haveFiles) {
+            const ImWchar* ranges = size >= kAsciiOnlyFrom ? kAsciiRanges : kGlyphRanges;
             bake.regular = io.Fonts->AddFontFromMemoryTTF(bytes(0), static_cast<int>(files[0].size()), size, &config,
-                                                          kGlyphRanges);
+                                                          ranges);
             bake.bold = io.Fonts->AddFontFromMemoryTTF(bytes(1), static_cast<int>(files[1].size()), size, &config,
-                                                       kGlyphRanges);
+                                                       ranges);
         }
         if (!bake.regular || !bake.bold) {
             engine::Log::Warning("UI: the DejaVu fonts are missing; texts use the built-in font");
@@ -155,10 +162,24 @@ void UiRenderer::ReleaseFontFiles() {
     }
 }
 
-ImFont* UiRenderer::FontFor(float pixelSize, bool bold) const {
-    for (const Bake& b : bakes_)
-        if (b.size >= pixelSize * 0.92f) return bold ? b.bold : b.regular;
-    return bold ? bakes_.back().bold : bakes_.back().regular;
+ImFont* UiRenderer::FontFor(float pixelSize, bool bold, std::u32string_view atlasText) const {
+    size_t pick = bakes_.size() - 1;
+    for (size_t i = 0; i < bakes_.size(); ++i)
+        if (bakes_[i].size >= pixelSize * 0.92f) {
+            pick = i;
+            break;
+        }
+    // Down to a smaller bake while this one lacks a character the others have.
+    auto has = [&](size_t i) {
+        const ImFont* font = bold ? bakes_[i].bold : bakes_[i].regular;
+        for (char32_t c : atlasText)
+            if (c != '\n' && c != '\t' && c != 0xFFFD && !font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+                return false;
+        return true;
+    };
+    for (size_t i = pick + 1; i-- > 0;)
+        if (has(i)) return bold ? bakes_[i].bold : bakes_[i].regular;
+    return bold ? bakes_[pick].bold : bakes_[pick].regular;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,8 +446,9 @@ void UiRenderer::DrawText(const engine::Text& text, const Space& space, ImDrawLi
         if (top.a <= 0.003f && bottom.a <= 0.003f) continue;
         const float pixelSize = q.fontSize * space.PixelsPerUnit(q.penPosition);
         if (pixelSize < 1.0f) continue;
-        ImFont* font = FontFor(pixelSize, q.bold);
-        const ImFontGlyph* g = font->FindGlyph(AtlasCodepoint(q.codepoint));
+        const char32_t c = AtlasCodepoint(q.codepoint);
+        ImFont* font = FontFor(pixelSize, q.bold, std::u32string_view(&c, 1));
+        const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
         if (!g || !g->Visible) continue;
         // The bake's glyph box, scaled to this character's size, on the engine's pen point.
         const float k = q.fontSize / font->FontSize;
@@ -534,7 +556,7 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
             if (label.empty() || color.a <= 0.003f) return;
             const std::string t = AtlasText(label);
             const float size = e.ResolvedFontSize();
-            ImFont* font = FontFor(size, false);
+            ImFont* font = FontFor(size, false, engine::DecodeUtf8(t));
             const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());
             const float x = centre ? box.x + (box.width - extent.x) * 0.5f : box.x;
             const float y = box.y + (box.height - extent.y) * 0.5f;

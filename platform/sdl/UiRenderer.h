@@ -22,6 +22,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/World.h"
@@ -66,7 +67,9 @@ private:
     void DrawText(const engine::Text& text, const Space& space, ImDrawList& dl);
     void DrawDefaultSlider(const engine::Slider& slider, const Space& space, ImDrawList& dl);
     void DrawDocuments(engine::World& world, ImDrawList& dl);
-    ImFont* FontFor(float pixelSize, bool bold) const;
+    // The bake for this size that has every character of the text (atlas code points), else the
+    // nearest smaller one that does.
+    ImFont* FontFor(float pixelSize, bool bold, std::u32string_view atlasText) const;
 
     struct Bake {
         float size;

@@ -1,5 +1,5 @@
 // The UI's glyph atlas without a window: the symbols past Latin-1 keep their own glyphs once each
-// bake's glyph index is made small.
+// bake's glyph index is made small, and title-sized letters beyond ASCII come from a smaller bake.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -17,7 +17,8 @@
 namespace {
 
 // The atlas boxes of the glyph quads one text draws (the UI's shapes read no atlas box here).
-std::set<std::pair<float, float>> GlyphBoxes(platform::UiRenderer& ui, const std::string& text, bool bold) {
+std::set<std::pair<float, float>> GlyphBoxes(platform::UiRenderer& ui, const std::string& text, bool bold,
+                                              float size = 40.0f) {
     engine::World world;
     world.SetScreenSize(540, 960);
     engine::GameObject* canvas = world.CreateObject("HUD");
@@ -26,7 +27,7 @@ std::set<std::pair<float, float>> GlyphBoxes(platform::UiRenderer& ui, const std
     label->AddComponent<engine::RectTransform>()->Stretch();
     auto* t = label->AddComponent<engine::Text>();
     t->SetText(text);
-    t->fontSize = 40.0f;
+    t->fontSize = size;
     t->bold = bold;
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(540, 960);
@@ -60,6 +61,14 @@ TEST(UiGlyphs, SymbolsKeepTheirOwnGlyphsInASmallIndex) {
             const auto boxes = GlyphBoxes(ui, symbol, bold);
             EXPECT_FALSE(boxes.empty());
             EXPECT_TRUE(seen.insert(boxes).second) << "drawn with another glyph's box";
+        }
+        // Title size: the largest bake holds ASCII only; the rest comes from a smaller bake.
+        const auto bigMissing = GlyphBoxes(ui, "\xEF\xBF\xBD", bold, 90.0f);
+        for (const char* text : {"\xC3\xA9", "\xE2\x98\x85", "A"}) {
+            SCOPED_TRACE(text);
+            const auto boxes = GlyphBoxes(ui, text, bold, 90.0f);
+            EXPECT_FALSE(boxes.empty());
+            EXPECT_NE(boxes, bigMissing);
         }
     }
     ImGui::DestroyContext();

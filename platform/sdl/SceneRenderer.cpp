@@ -207,6 +207,24 @@ PackedVertex Pack(const assets::Vertex& v) {
     return p;
 }
 
+// The finished frame onto the window: a plain texture copy on a screen-filling quad, which software
+// GL runs on its fast path for window-aligned textured rectangles.
+const char* kPresentVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+out vec2 vUv;
+void main() {
+    vUv = aPos * 0.5 + 0.5;
+    gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+const char* kPresentFragment = R"(#version 330 core
+uniform sampler2D uFrame;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uFrame, vUv); }
+)";
+
 constexpr int kInstanceFloats = 28;
 constexpr int kQuadFloats = 9;
 constexpr int kMaxParticlesPerEmitter = 400;
@@ -246,10 +264,10 @@ SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
     ReleaseTargets();
-    const GLuint buffers[] = {vbo_, ibo_, instanceVbo_, quadVbo_};
+    const GLuint buffers[] = {vbo_, ibo_, instanceVbo_, quadVbo_, presentVbo_};
     for (GLuint b : buffers)
         if (b) glDeleteBuffers(1, &b);
-    const GLuint arrays[] = {vao_, quadVao_, emptyVao_};
+    const GLuint arrays[] = {vao_, quadVao_, emptyVao_, presentVao_};
     for (GLuint a : arrays)
         if (a) glDeleteVertexArrays(1, &a);
 }
@@ -260,6 +278,7 @@ bool SceneRenderer::Initialize() {
     ok = shadow_.Build("shadow", kQuadVertex, kShadowFragment) && ok;
     ok = particle_.Build("particle", kQuadVertex, kParticleFragment) && ok;
     ok = sky_.Build("sky", kSkyVertex, kSkyFragment) && ok;
+    presentReady_ = present_.Build("present", kPresentVertex, kPresentFragment);
     if (!ok) return false;
     UploadModels();
 
@@ -275,6 +294,14 @@ bool SceneRenderer::Initialize() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
     glGenVertexArrays(1, &emptyVao_);
+    glGenVertexArrays(1, &presentVao_);
+    glGenBuffers(1, &presentVbo_);
+    glBindVertexArray(presentVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, presentVbo_);
+    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glBindVertexArray(0);
     return true;
 }
@@ -593,10 +620,25 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     DrawOutlines(outlineBatches_, viewProjection);
     DrawParticles(viewProjection);
     if (layered) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (presentReady_) {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_BLEND);
+            glViewport(0, 0, width, height);
+            present_.Use();
+            present_.Set("uFrame", 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, frame_.color);
+            glBindVertexArray(presentVao_);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -615,14 +657,22 @@ bool SceneRenderer::EnsureTargets(int width, int height) {
         t->width = width;
         t->height = height;
         glGenFramebuffers(1, &t->fbo);
-        glGenRenderbuffers(1, &t->color);
+        glGenTextures(1, &t->color);
         glGenRenderbuffers(1, &t->depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, t->color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindTexture(GL_TEXTURE_2D, t->color);
+        // Stored blue first, as the window is: software GL then copies the frame onto it on its
+        // fast path for plain textured rectangles (a copy between unlike formats runs a shader
+        // per pixel, twice the time).
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->color);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) targetsFailed_ = true;
     }
@@ -639,9 +689,8 @@ bool SceneRenderer::EnsureTargets(int width, int height) {
 void SceneRenderer::ReleaseTargets() {
     for (Target* t : {&frame_, &backdrop_}) {
         if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
-        const GLuint buffers[] = {t->color, t->depth};
-        for (GLuint b : buffers)
-            if (b) glDeleteRenderbuffers(1, &b);
+        if (t->color) glDeleteTextures(1, &t->color);
+        if (t->depth) glDeleteRenderbuffers(1, &t->depth);
         *t = Target{};
     }
     backdropKept_ = false;

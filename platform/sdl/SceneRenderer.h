@@ -14,8 +14,8 @@
 // outline): a frame then starts from a copy of it, colour and depth, and draws only what moves.
 // A board's tiles, tunnels, portal and ground are most of the screen's pixels, and software GL
 // pays for every one of them; a copy costs a fraction of that. The frame is drawn into a target
-// too and copied to the window at the end. Where the targets cannot be made, everything is drawn
-// straight to the window every frame.
+// too and put on the window at the end as one screen-filling textured quad. Where the targets
+// cannot be made, everything is drawn straight to the window every frame.
 //
 // Rules it draws by:
 //  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
@@ -106,7 +106,7 @@ private:
         float sortDepth;  // near first, so hidden pixels fail the depth test before shading
         bool moving;      // a creature: drawn every frame, never kept in the backdrop
     };
-    // An off-screen colour and depth target the size of the window's drawable.
+    // An off-screen colour (texture) and depth target the size of the window's drawable.
     struct Target {
         GLuint fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0;
@@ -156,7 +156,9 @@ private:
     void AddParticleQuads(const glm::mat4& view);
     void DrawParticles(const glm::mat4& viewProjection);
 
-    gl::Program lit_, outline_, shadow_, particle_, sky_;
+    gl::Program lit_, outline_, shadow_, particle_, sky_, present_;
+    bool presentReady_ = false;
+    GLuint presentVao_ = 0, presentVbo_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instanceVbo_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0;  // shadows and particles, rebuilt each frame
     GLuint emptyVao_ = 0;               // the sky's full-screen triangle

@@ -412,6 +412,7 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
         if (!renderer.enabled() || renderer.mesh.empty() || renderer.mesh == assets::kParticleMarker) return;
         const engine::Material& material = renderer.CurrentMaterial();
         DrawItem item;
+        item.owner = &renderer;
         const GpuModelSet& lods = ModelFor(renderer.mesh);
         item.world = renderer.transform().localToWorldMatrix();
         // Far or small: the lighter models look the same at that size and cost a fraction.
@@ -435,7 +436,9 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
             }
         items_.push_back(item);
     });
-    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
+    // Stable: still items keep their order when creatures come and go, so the backdrop key holds.
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
     stats_.meshes = static_cast<int>(items_.size());
 }
 
@@ -561,6 +564,7 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     Gather(world, animations, view,
            static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera->EffectiveFieldOfView()) * 0.5f)));
     SetupLights(world, cameraPosition);
+    MakeShadows();
 
     const bool layered = EnsureTargets(width, height);
     MakeBackdropKey(viewProjection, cameraPosition, background, width, height);
@@ -580,9 +584,9 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)), instances_.data(),
                  GL_STREAM_DRAW);
-    quadScratch_.clear();
-    AddShadowQuads();
-    shadowQuadFloats_ = quadScratch_.size();
+    // The quads: the still shadows (drawn only with the backdrop), the moving ones, the particles.
+    quadScratch_.assign(stillShadows_.begin(), stillShadows_.end());
+    quadScratch_.insert(quadScratch_.end(), movingShadows_.begin(), movingShadows_.end());
     AddParticleQuads(view);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadScratch_.size() * sizeof(float)), quadScratch_.data(),
@@ -601,6 +605,7 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         DrawOpaque(backdropBatches_, viewProjection, cameraPosition);
+        DrawShadows(viewProjection, 0, stillShadows_.size());
         // After the meshes, so only the pixels they left uncovered are shaded; not at all when the
         // ground fills the view.
         if (!GroundFillsView(*camera)) DrawSky(background);
@@ -616,7 +621,7 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     }
     DrawOpaque(batches_, viewProjection, cameraPosition);
-    DrawShadows(viewProjection);
+    DrawShadows(viewProjection, stillShadows_.size(), movingShadows_.size());
     DrawOutlines(outlineBatches_, viewProjection);
     DrawParticles(viewProjection);
     if (layered) {
@@ -718,6 +723,7 @@ void SceneRenderer::MakeBackdropKey(const glm::mat4& viewProjection, glm::vec3 c
         add(&pointPositionRange_[i].x, 4);
         add(&pointColor_[i].x, 3);
     }
+    add(stillShadows_.data(), stillShadows_.size());
     for (const DrawItem& item : items_) {
         if (item.moving) continue;
         const auto model = reinterpret_cast<uintptr_t>(item.model);
@@ -793,7 +799,11 @@ void SceneRenderer::DrawOpaque(const std::vector<Batch>& batches, const glm::mat
     DrawBatches(batches, false);
 }
 
-void SceneRenderer::AddShadowQuads() {
+void SceneRenderer::MakeShadows() {
+    stillShadows_.clear();
+    movingShadows_.clear();
+    ++shadowFrame_;
+    float quad[6 * kQuadFloats];
     for (const DrawItem& item : items_) {
         if (!item.model->creature) continue;
         // The body's lift tells how high the creature is off its feet: the shadow shrinks and fades.
@@ -806,14 +816,26 @@ void SceneRenderer::AddShadowQuads() {
         const glm::vec4 c(0.25f, 0.17f, 0.12f, 0.32f * shrink);
         const glm::vec3 corners[4] = {center - ax - az, center + ax - az, center + ax + az, center - ax + az};
         const glm::vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int k : {0, 1, 2, 0, 2, 3})
-            quadScratch_.insert(quadScratch_.end(), {corners[k].x, corners[k].y, corners[k].z, uv[k].x, uv[k].y, c.r,
-                                                     c.g, c.b, c.a});
+        float* f = quad;
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+            const float v[kQuadFloats] = {corners[k].x, corners[k].y, corners[k].z, uv[k].x, uv[k].y, c.r, c.g, c.b, c.a};
+            f = std::copy(std::begin(v), std::end(v), f);
+        }
+        // A shadow that has stayed exactly where it is for a while (an idle creature's: the idle
+        // sway never lifts it) goes into the kept backdrop; a moving one is drawn every frame.
+        ShadowTrack& track = shadowTracks_[item.owner];
+        const bool same = track.seen + 1 == shadowFrame_ && std::equal(std::begin(quad), std::end(quad), track.quad);
+        track.stillFrames = same ? track.stillFrames + 1 : 0;
+        track.seen = shadowFrame_;
+        std::copy(std::begin(quad), std::end(quad), track.quad);
+        std::vector<float>& out = track.stillFrames >= kStillShadowFrames ? stillShadows_ : movingShadows_;
+        out.insert(out.end(), std::begin(quad), std::end(quad));
     }
+    std::erase_if(shadowTracks_, [this](const auto& entry) { return entry.second.seen != shadowFrame_; });
 }
 
-void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
-    if (shadowQuadFloats_ == 0) return;
+void SceneRenderer::DrawShadows(const glm::mat4& viewProjection, size_t firstFloat, size_t floats) {
+    if (floats == 0) return;
     shadow_.Use();
     shadow_.Set("uViewProj", viewProjection);
     glEnable(GL_BLEND);
@@ -823,7 +845,7 @@ void SceneRenderer::DrawShadows(const glm::mat4& viewProjection) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -2.0f);
     glBindVertexArray(quadVao_);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadowQuadFloats_ / kQuadFloats));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstFloat / kQuadFloats), static_cast<GLsizei>(floats / kQuadFloats));
     ++stats_.drawCalls;
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
@@ -916,7 +938,8 @@ void SceneRenderer::AddParticleQuads(const glm::mat4& view) {
 }
 
 void SceneRenderer::DrawParticles(const glm::mat4& viewProjection) {
-    const size_t floats = quadScratch_.size() - shadowQuadFloats_;
+    const size_t shadowFloats = stillShadows_.size() + movingShadows_.size();
+    const size_t floats = quadScratch_.size() - shadowFloats;
     if (floats == 0) return;
     particle_.Use();
     particle_.Set("uViewProj", viewProjection);
@@ -925,7 +948,7 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProjection) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(quadVao_);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(shadowQuadFloats_ / kQuadFloats), static_cast<GLsizei>(floats / kQuadFloats));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(shadowFloats / kQuadFloats), static_cast<GLsizei>(floats / kQuadFloats));
     ++stats_.drawCalls;
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

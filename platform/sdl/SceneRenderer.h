@@ -6,12 +6,15 @@
 //                 of detail each
 //   draw list     MeshRenderers gathered per frame with their materials and animation, then cut
 //                 into batches: one instanced draw per static model, one draw per animated one
-//   passes        the backdrop (everything but the creatures: opaque near to far, sky, outlines),
-//                 then the creatures (opaque, shadows, outlines) and particles
+//   passes        the backdrop (everything but the creatures: opaque near to far, the shadows
+//                 of creatures standing still, sky, outlines), then the creatures (opaque, their
+//                 other shadows, outlines) and particles
 //
 // The backdrop is drawn into a target of its own and kept while nothing in it changes (same
-// camera, lights, screen size, and every still object with the same model, place, colour and
-// outline): a frame then starts from a copy of it, colour and depth, and draws only what moves.
+// camera, lights, screen size, every still object with the same model, place, colour and outline,
+// and the same still shadows): a frame then starts from a copy of it, colour and depth, and draws
+// only what moves. A creature's shadow counts as still once it has not changed for a while (the
+// idle sway never lifts it).
 // A board's tiles, tunnels, portal and ground are most of the screen's pixels, and software GL
 // pays for every one of them; a copy costs a fraction of that. The frame is drawn into a target
 // too and put on the window at the end as one screen-filling textured quad. Where the targets
@@ -96,6 +99,7 @@ private:
         GpuModel full, light, tiny;
     };
     struct DrawItem {
+        const void* owner;  // its MeshRenderer, to follow it from frame to frame
         const GpuModel* model;
         glm::mat4 world;
         glm::vec4 color;
@@ -149,8 +153,9 @@ private:
     void DrawSky(const glm::vec4& background);
     bool GroundFillsView(const engine::Camera& camera) const;
     void DrawOpaque(const std::vector<Batch>& batches, const glm::mat4& viewProjection, glm::vec3 cameraPosition);
-    void AddShadowQuads();
-    void DrawShadows(const glm::mat4& viewProjection);
+    // The creatures' blob shadows as quads, split into still and moving ones.
+    void MakeShadows();
+    void DrawShadows(const glm::mat4& viewProjection, size_t firstFloat, size_t floats);
     void DrawOutlines(const std::vector<Batch>& batches, const glm::mat4& viewProjection);
     void UpdateParticles(engine::World& world, float dt);
     void AddParticleQuads(const glm::mat4& view);
@@ -172,7 +177,16 @@ private:
     bool targetsFailed_ = false;  // no off-screen targets here: draw straight to the window
     bool backdropKept_ = false;
     std::vector<uint32_t> backdropKey_, keptBackdropKey_;
-    size_t shadowQuadFloats_ = 0;  // quadScratch_ holds the shadows, then the particles
+    // A shadow exactly unchanged for this many frames counts as still.
+    static constexpr int kStillShadowFrames = 20;
+    struct ShadowTrack {
+        float quad[6 * 9];  // six corners of nine floats, as drawn
+        int stillFrames = 0;
+        uint64_t seen = 0;
+    };
+    std::unordered_map<const void*, ShadowTrack> shadowTracks_;
+    uint64_t shadowFrame_ = 0;
+    std::vector<float> stillShadows_, movingShadows_;  // quadScratch_ holds them, then the particles
     std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;
     std::vector<float> quadScratch_;
     Stats stats_;

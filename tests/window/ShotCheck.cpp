@@ -121,7 +121,7 @@ int CheckTexts(const Image& img, const Description& d) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS [RATE CHANNELS]\n");
+        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS [RATE CHANNELS] | same SHOT.png SHOT.txt OTHER.png\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -172,6 +172,32 @@ int main(int argc, char** argv) {
         return 1;
     }
     int failures = 0;
+    if (mode == "same") {
+        // The board rectangle as in the other picture: a few stray pixels at most.
+        Image other;
+        if (!other.Load(argv[4]) || other.w != img.w || other.h != img.h) {
+            std::printf("FAIL cannot read %s, or it is another size\n", argv[4]);
+            return 1;
+        }
+        if (!d.hasBoard) {
+            std::printf("FAIL the description has no board\n");
+            return 1;
+        }
+        int differ = 0, pixels = 0;
+        for (int y = std::max(0, static_cast<int>(d.board.y0)); y < std::min(img.h, static_cast<int>(d.board.y1)); ++y)
+            for (int x = std::max(0, static_cast<int>(d.board.x0)); x < std::min(img.w, static_cast<int>(d.board.x1)); ++x) {
+                const unsigned char* a = img.At(x, y);
+                const unsigned char* b = other.At(x, y);
+                ++pixels;
+                if (std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24) ++differ;
+            }
+        std::printf("%d of %d board pixels differ\n", differ, pixels);
+        if (differ > pixels / 500) {
+            std::printf("FAIL the board is not drawn as in %s\n", argv[4]);
+            return 1;
+        }
+        return 0;
+    }
     if (mode == "board") {
         if (!d.hasBoard || !d.hasTile) {
             std::printf("FAIL the scene has no board cells to look for\n");

@@ -2,13 +2,15 @@
 // description of where things are on it, so that a checker can find the board in the picture.
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
-//               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--straight]
+//               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--hide-creatures-at-frame K]
+//               [--straight]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
 // through the engine's input like a player's tap (it starts a level waiting for the first tap).
 // --recolor-at-frame paints every tile sky blue before frame K: the picture must show the new
-// colour, not a backdrop kept from before. --straight draws the scene straight to the window, the
+// colour, not a backdrop kept from before. --hide-creatures-at-frame hides every dinosaur before
+// frame K: their shadows, kept in the backdrop while they stood still, must go with them. --straight draws the scene straight to the window, the
 // way taken where the GL cannot draw off screen (the window then opens again with a depth buffer).
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     int level = 0;
     int tapAt = -1;
     int recolorAt = -1;
+    int hideAt = -1;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
     bool run = false;
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
         else if (a == "--level") level = std::atoi(next().c_str());
         else if (a == "--tap-at-frame") tapAt = std::atoi(next().c_str());
         else if (a == "--recolor-at-frame") recolorAt = std::atoi(next().c_str());
+        else if (a == "--hide-creatures-at-frame") hideAt = std::atoi(next().c_str());
         else if (a == "--content") content = next();
         else if (a == "--data") dataFolder = next();
         else if (a == "--stats") options.showStats = true;
@@ -143,14 +147,18 @@ int main(int argc, char** argv) {
     engine::Resources::SetContentRoot(content);
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
-    if (tapAt >= 0 || recolorAt >= 0)
-        options.beforeFrame = [tapAt, recolorAt](engine::World& w, int frame) {
+    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0)
+        options.beforeFrame = [tapAt, recolorAt, hideAt](engine::World& w, int frame) {
             const glm::vec2 centre(static_cast<float>(w.screenWidth()) * 0.5f, static_cast<float>(w.screenHeight()) * 0.5f);
             if (frame == tapAt) w.input().QueueMouseButton(0, true, centre);
             if (frame == tapAt + 2) w.input().QueueMouseButton(0, false, centre);
             if (frame == recolorAt)
                 w.ForEachObjectOfType<engine::MeshRenderer>([](engine::MeshRenderer& r) {
                     if (r.mesh == "Cell") r.material().color = {0.35f, 0.62f, 0.95f, 1.0f};
+                });
+            if (frame == hideAt)
+                w.ForEachObjectOfType<engine::MeshRenderer>([](engine::MeshRenderer& r) {
+                    if (r.mesh.rfind("Dinosaur/", 0) == 0) r.SetEnabled(false);
                 });
         };
 

@@ -61,13 +61,14 @@ ImWchar AtlasCodepoint(char32_t c) {
     return c == '\n' || c == '\t' ? static_cast<ImWchar>(c) : static_cast<ImWchar>(0xFFFD);
 }
 
-// A text for ImGui's own text drawing, its symbols in their atlas slots.
-std::string AtlasText(const std::string& utf8) {
+// A text for ImGui's own text drawing, its symbols in their atlas slots; `codepoints` gets those
+// slots too, or stays empty for plain ASCII (which every bake has).
+std::string AtlasText(const std::string& utf8, std::u32string& codepoints) {
+    codepoints.clear();
     if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
         return utf8;
-    std::string out;
-    for (char32_t c : engine::DecodeUtf8(utf8)) engine::AppendUtf8(out, AtlasCodepoint(c));
-    return out;
+    for (char32_t c : engine::DecodeUtf8(utf8)) codepoints.push_back(AtlasCodepoint(c));
+    return engine::EncodeUtf8(codepoints);
 }
 
 ImU32 ToImColor(glm::vec4 c) {
@@ -554,9 +555,10 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
         auto text = [&](const engine::VisualElement& e, const std::string& label, const engine::Rect& box, bool centre,
                         glm::vec4 color) {
             if (label.empty() || color.a <= 0.003f) return;
-            const std::string t = AtlasText(label);
+            std::u32string codepoints;
+            const std::string t = AtlasText(label, codepoints);
             const float size = e.ResolvedFontSize();
-            ImFont* font = FontFor(size, false, engine::DecodeUtf8(t));
+            ImFont* font = FontFor(size, false, codepoints);
             const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());
             const float x = centre ? box.x + (box.width - extent.x) * 0.5f : box.x;
             const float y = box.y + (box.height - extent.y) * 0.5f;

@@ -1,6 +1,6 @@
 # Runs a screenshot under a virtual display and checks that it succeeds and that its output holds
-# the given text exactly once.   -DXVFB=... -DSHOT="cmd;args" -DEXPECT_ONCE="text"
-execute_process(COMMAND ${XVFB} -a -s "-screen 0 1080x1920x24" ${SHOT}
+# the given text exactly once.   -DON_DISPLAY="cmd;args" -DSHOT="cmd;args" -DEXPECT_ONCE="text"
+execute_process(COMMAND ${ON_DISPLAY} ${SHOT}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the run failed (${result}):\n${out}${err}")

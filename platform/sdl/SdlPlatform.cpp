@@ -225,14 +225,14 @@ public:
         if (!Open(world, options, forScreenshot, false)) return false;
         if (scene_->DrawsOffScreen(drawableW_, drawableH_)) return true;
         engine::Log::Warning("Window: no off-screen drawing; the window opens again with a depth buffer");
-        Destroy();
+        Destroy(true);
         return Open(world, options, forScreenshot, true);
     }
 
     bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot, bool windowDepth) {
         const auto t0 = Clock::now();
         world_ = &world;
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        if (!sdlStarted_ && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
             engine::Log::Error(std::string("Window: SDL cannot start video: ") + SDL_GetError());
             return false;
         }
@@ -348,7 +348,9 @@ public:
         ImGui::GetStyle().AntiAliasedLinesUseTex = false;
     }
 
-    void Destroy() {
+    // keepDisplay: the window opens again at once, on the same display connection (a display
+    // left with no client may reset and refuse the next one for a moment).
+    void Destroy(bool keepDisplay = false) {
         audio_.Close();
         if (fontTexture_) glDeleteTextures(1, &fontTexture_);
         fontTexture_ = 0;
@@ -364,8 +366,10 @@ public:
         context_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
-        if (sdlStarted_) SDL_Quit();
-        sdlStarted_ = false;
+        if (sdlStarted_ && !keepDisplay) {
+            SDL_Quit();
+            sdlStarted_ = false;
+        }
     }
 
     // --- events

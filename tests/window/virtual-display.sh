@@ -3,12 +3,13 @@
 # The X server picks a free display number itself and says which (-displayfd), so window tests
 # started together never race for one. SDL is held to X, so a display that cannot be reached fails
 # the run instead of falling back to drawing nowhere, and a server that dies under the command
-# fails it too, with the server's own log.
+# fails it too, with the server's own log. The server does not reset when its last client goes
+# (-noreset): a window that closes and opens again would otherwise find it gone for a moment.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/ql-display.XXXXXX") || exit 70
 trap 'rm -rf "$dir"' EXIT
 
-Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
 server=$!
 waited=0
 while [ ! -s "$dir/display" ]; do

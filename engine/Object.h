@@ -271,6 +271,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;
     bool pendingDestroy_ = false;
+    bool leaving_ = false;  // its teardown call-ins have begun: no new tasks
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@ namespace engine {
 
 std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     auto& p = h.promise();
+    if (p.state && p.state->failed) return std::noop_coroutine();  // the whole task ends here
     if (p.continuation) {
         if (p.state) p.state->current = p.continuation;
         return p.continuation;  // the awaiting task goes on at once
@@ -25,7 +26,10 @@ void Task::promise_type::unhandled_exception() {
     } catch (...) {
         Log::Error("A frame task ended with an unknown exception");
     }
-    if (state) state->stopped = true;
+    if (state) {
+        state->failed = true;
+        state->stopped = true;
+    }
 }
 
 std::coroutine_handle<> Task::Awaiter::await_suspend(std::coroutine_handle<promise_type> outer) noexcept {

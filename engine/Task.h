@@ -8,9 +8,10 @@
 //    the tasks were started: NextFrame in the next frame, Seconds once that much game time has passed,
 //    Until once its condition holds (a condition that already holds does not wait at all).
 //  - `co_await OtherTask()` runs the inner task at once, inline; the outer one goes on in the same
-//    step where the inner one ends.
+//    step where the inner one ends. An exception out of the inner task ends the outer one too.
 //  - A task ends with its component's object (destroyed or deactivated), or by StopTask/StopAllTasks.
-//    Stopping a task from inside itself takes effect at its next wait.
+//    Stopping a task from inside itself takes effect at its next wait. A component that is being
+//    torn down (in its OnDisable or OnDestroy) cannot start one.
 //
 // Compiler note: the compiler this game builds with (GCC 12) destroys a lambda twice when the lambda
 // is written inside a co_await expression and captures something with a destructor (a Ref, a
@@ -97,6 +98,7 @@ struct TaskState {
     bool running = false;
     bool finished = false;
     bool stopped = false;
+    bool failed = false;  // an exception ended one of its frames: the awaiting ones do not go on
 };
 
 // Returned by StartTask; lets the starter stop the task or ask whether it still runs.

@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/Log.h"
 
@@ -11,7 +12,7 @@ World* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-World::World() : previous_(g_current) { g_current = this; }
+World::World() : self_(std::make_shared<World*>(this)) { MakeCurrent(); }
 
 World::~World() {
     std::vector<GameObject*> roots;
@@ -20,7 +21,10 @@ World::~World() {
     TearDownObjects(roots);
     for (auto& t : tasks_) EndTask(*t);
     tasks_.clear();
-    if (g_current == this) g_current = previous_;
+    if (g_current == this) {
+        const std::shared_ptr<World*> previous = previous_.lock();
+        g_current = previous ? *previous : nullptr;
+    }
 }
 
 World& World::Current() {
@@ -30,7 +34,11 @@ World& World::Current() {
 
 World* World::CurrentOrNull() { return g_current; }
 
-void World::MakeCurrent() { g_current = this; }
+void World::MakeCurrent() {
+    if (g_current == this) return;
+    previous_ = g_current ? std::weak_ptr<World*>(g_current->self_) : std::weak_ptr<World*>();
+    g_current = this;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Objects
@@ -151,14 +159,19 @@ void World::OnBecameActive(GameObject* object) {
 void World::OnBecameInactive(GameObject* object) {
     std::vector<GameObject*> subtree;
     object->CollectSubtree(subtree);
+    // Handles: an OnDisable may add components (moving the lists) or free objects.
+    std::vector<Ref<Component>> list;
     for (GameObject* o : subtree)
-        for (auto& c : o->components_) {
-            StopTasksOf(*c);
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->OnDisable();
-            }
+        for (auto& c : o->components_) list.emplace_back(c.get());
+    for (auto& ref : list) {
+        if (!ref) continue;
+        Component* c = ref.get();
+        StopTasksOf(*c);
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
         }
+    }
 }
 
 void World::SetScreenSize(int width, int height) {
@@ -235,7 +248,12 @@ void World::RunUpdates() {
 
 TaskHandle World::StartTask(Component& owner, Task task) {
     if (!task.Valid()) return {};
-    if (!owner.IsAlive() || !owner.gameObject().activeInHierarchy()) {
+    if (!owner.IsAlive() || owner.leaving_) {
+        // Its teardown has begun (a call from an OnDisable or OnDestroy): it is freed right after.
+        Log::Warning("StartTask: '" + owner.name() + "' is being destroyed; the task was not started");
+        return {};
+    }
+    if (!owner.gameObject().activeInHierarchy()) {
         Log::Error("StartTask: '" + owner.name() + "' is inactive; the task was not started");
         return {};
     }
@@ -252,6 +270,12 @@ TaskHandle World::StartTask(Component& owner, Task task) {
 }
 
 void World::Resume(const std::shared_ptr<TaskState>& state) {
+    if (!state->ownerLife || !state->ownerLife->alive) {
+        // Its component is gone: the body would read freed memory.
+        state->stopped = true;
+        EndTask(*state);
+        return;
+    }
     state->wait = WaitKind::None;
     state->condition = nullptr;
     state->running = true;
@@ -330,14 +354,22 @@ void World::InvokeLater(Component& owner, std::string_view name, float delay) {
 }
 
 void World::CancelInvoke(const Component& owner, std::string_view name) {
-    std::erase_if(invokes_, [&](const DelayedCall& d) {
+    const auto matches = [&](const DelayedCall& d) {
         return d.target.get() == &owner && (name.empty() || d.name == name);
-    });
+    };
+    std::erase_if(invokes_, matches);
+    // Calls of this frame not yet made are still waiting, so they can still be called off.
+    for (size_t i = nextDue_; i < dueNow_.size(); ++i)
+        if (matches(dueNow_[i])) dueNow_[i].cancelled = true;
 }
 
 bool World::IsInvoking(const Component& owner, std::string_view name) const {
-    return std::any_of(invokes_.begin(), invokes_.end(),
-                       [&](const DelayedCall& d) { return d.target.get() == &owner && d.name == name; });
+    const auto matches = [&](const DelayedCall& d) {
+        return !d.cancelled && d.target.get() == &owner && d.name == name;
+    };
+    return std::any_of(invokes_.begin(), invokes_.end(), matches) ||
+           std::any_of(dueNow_.begin() + static_cast<std::ptrdiff_t>(std::min(nextDue_, dueNow_.size())),
+                       dueNow_.end(), matches);
 }
 
 void World::RunInvokes() {
@@ -352,11 +384,17 @@ void World::RunInvokes() {
     std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
         return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
     });
-    for (auto& d : due) {
+    // Kept where CancelInvoke and IsInvoking see it; calls add to invokes_, never to this list.
+    dueNow_ = std::move(due);
+    for (nextDue_ = 0; nextDue_ < dueNow_.size();) {
+        const DelayedCall& d = dueNow_[nextDue_++];
+        if (d.cancelled) continue;
         if (!d.target || d.target->pendingDestroy_ || !d.target->gameObject().activeInHierarchy()) continue;
         if (!d.target->CallMethod(d.name))
             Log::Error("Invoke: '" + std::string(d.target->TypeName()) + "' has no operation named '" + d.name + "'");
     }
+    dueNow_.clear();
+    nextDue_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,14 +405,16 @@ void World::TearDown() {
         if (pendingDestroyObjects_.empty() && pendingDestroyComponents_.empty()) return;
         std::vector<GameObject*> objects;
         objects.swap(pendingDestroyObjects_);
-        std::vector<Component*> components;
-        components.swap(pendingDestroyComponents_);
+        // Handles: a component may also be on one of the objects, which frees it first.
+        std::vector<Ref<Component>> components(pendingDestroyComponents_.begin(), pendingDestroyComponents_.end());
+        pendingDestroyComponents_.clear();
 
         TearDownObjects(objects);
 
-        std::vector<Component*> dying;
-        for (Component* c : components) {
-            if (!c->IsAlive()) continue;
+        for (auto& ref : components) {
+            if (!ref) continue;
+            Component* c = ref.get();
+            c->leaving_ = true;
             StopTasksOf(*c);
             if (c->awoken_) {
                 if (c->enabledCalled_) {
@@ -383,13 +423,15 @@ void World::TearDown() {
                 }
                 c->OnDestroy();
             }
-            dying.push_back(c);
         }
-        for (Component* c : dying) c->LifeToken()->alive = false;
+        std::vector<Component*> dying;
+        for (auto& ref : components)
+            if (ref) {
+                dying.push_back(ref.get());
+                ref->LifeToken()->alive = false;
+            }
         if (!dying.empty()) {
-            std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
-            std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
-            ++componentsGeneration_;
+            ForgetDead();
             for (Component* c : dying)
                 std::erase_if(c->gameObject_->components_, [c](const auto& p) { return p.get() == c; });
         }
@@ -398,29 +440,50 @@ void World::TearDown() {
 }
 
 void World::TearDownObjects(std::vector<GameObject*> roots) {
+    // Every object of the subtrees, and whatever the call-ins below hang on them (a child made in
+    // OnDestroy, a component added in OnDisable): it all goes together, each part's call-ins once.
     std::vector<GameObject*> all;
-    for (GameObject* r : roots)
-        if (r->IsAlive()) r->CollectSubtree(all);
-    if (all.empty()) return;
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    for (GameObject* o : all) {
-        o->pendingDestroy_ = true;
-        for (auto& c : o->components_) c->pendingDestroy_ = true;
+    std::unordered_set<const GameObject*> inAll;
+    const auto take = [&](GameObject* o) {
+        if (inAll.insert(o).second) all.push_back(o);
+    };
+    for (GameObject* r : roots) {
+        if (!r->IsAlive()) continue;
+        std::vector<GameObject*> subtree;
+        r->CollectSubtree(subtree);
+        for (GameObject* o : subtree) take(o);
     }
-    // Call-ins in creation order.
-    std::vector<Component*> comps;
-    for (GameObject* o : all)
-        for (auto& c : o->components_) comps.push_back(c.get());
-    std::sort(comps.begin(), comps.end(), [](Component* a, Component* b) { return a->creationIndex_ < b->creationIndex_; });
-    for (Component* c : comps) {
-        StopTasksOf(*c);
-        if (c->awoken_) {
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->OnDisable();
+    if (all.empty()) return;
+    std::unordered_set<const Component*> called;
+    for (int round = 0;; ++round) {
+        for (size_t i = 0; i < all.size(); ++i)
+            for (GameObject* child : all[i]->children_) take(child);
+        std::vector<Component*> comps;
+        for (GameObject* o : all) {
+            o->pendingDestroy_ = true;
+            for (auto& c : o->components_) {
+                c->pendingDestroy_ = true;
+                if (called.insert(c.get()).second) comps.push_back(c.get());
             }
-            c->OnDestroy();
+        }
+        if (comps.empty()) break;
+        if (round == 64) {
+            Log::Error("World: objects kept adding parts while being destroyed; stopped after 64 rounds");
+            break;
+        }
+        // Call-ins in creation order.
+        std::sort(comps.begin(), comps.end(),
+                  [](Component* a, Component* b) { return a->creationIndex_ < b->creationIndex_; });
+        for (Component* c : comps) c->leaving_ = true;
+        for (Component* c : comps) {
+            StopTasksOf(*c);
+            if (c->awoken_) {
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    c->OnDisable();
+                }
+                c->OnDestroy();
+            }
         }
     }
     for (GameObject* o : all) {
@@ -429,10 +492,18 @@ void World::TearDownObjects(std::vector<GameObject*> roots) {
     }
     for (GameObject* o : all)
         if (o->parent_ && o->parent_->IsAlive()) std::erase(o->parent_->children_, o);
-    std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
-    std::erase_if(pendingStart_, [](Component* c) { return !c->IsAlive(); });
-    ++componentsGeneration_;
+    ForgetDead();
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+}
+
+void World::ForgetDead() {
+    const auto dead = [](const Object* o) { return !o->IsAlive(); };
+    std::erase_if(components_, dead);
+    std::erase_if(pendingStart_, dead);
+    std::erase_if(pendingDestroyObjects_, dead);
+    std::erase_if(pendingDestroyComponents_, dead);
+    for (auto& queue : buildStack_) std::erase_if(queue, dead);
+    ++componentsGeneration_;
 }
 
 // ---------------------------------------------------------------------------------------------

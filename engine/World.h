@@ -9,6 +9,7 @@
 //   5. Frame tasks whose wait is due resume, in the order they were started.
 //   6. Delayed calls (Invoke) that are due run.
 //   7. Objects destroyed during the frame are torn down: OnDestroy, tasks ended, handles false.
+//      Children and components made on them during their OnDisable or OnDestroy go with them.
 //   8. A requested scene load runs: non-persistent objects are torn down, the builder runs,
 //      scene-loaded handlers are called.
 // The backend draws after Frame returns.
@@ -49,7 +50,8 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that free functions and static accessors (Time, Input, Find...) talk to.
+    // The world that free functions and static accessors (Time, Input, Find...) talk to. Closing
+    // the current world hands back the one it replaced, if that one still exists; otherwise none.
     static World& Current();
     static World* CurrentOrNull();
     void MakeCurrent();
@@ -138,6 +140,7 @@ private:
     void RunInvokes();
     void TearDown();
     void TearDownObjects(std::vector<GameObject*> roots);
+    void ForgetDead();  // drops list entries whose life flag is down, before they are freed
     void RunLoadScene(const std::string& name);
     void Resume(const std::shared_ptr<TaskState>& state);
     void EndTask(TaskState& state);
@@ -176,8 +179,11 @@ private:
         double due;
         uint64_t placedFrame;
         uint64_t sequence;
+        bool cancelled = false;
     };
     std::vector<DelayedCall> invokes_;
+    std::vector<DelayedCall> dueNow_;  // the calls of this frame's call step, in call order
+    size_t nextDue_ = 0;               // the first of them not yet made
     uint64_t nextInvokeSequence_ = 0;
 
     std::map<std::string, SceneBuilder> scenes_;
@@ -190,7 +196,8 @@ private:
     uint64_t frameCount_ = 0;
     int screenWidth_ = 540;
     int screenHeight_ = 960;
-    World* previous_ = nullptr;
+    std::shared_ptr<World*> self_;     // expires with this world, so no one hands back a closed one
+    std::weak_ptr<World*> previous_;  // current when this one was made current
     bool quitRequested_ = false;
 };
 

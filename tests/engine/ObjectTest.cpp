@@ -49,6 +49,22 @@ public:
     int greets = 0;
 };
 
+// Cancels a call on another component (or itself) when its own call comes.
+class Canceller : public Component {
+public:
+    ENGINE_METHODS(Component, Method("Cancel", &Canceller::Cancel))
+    Component* target = nullptr;
+    std::string name;  // empty: every call of the target
+    bool sawPending = false;
+    void Cancel() {
+        sawPending = target->IsInvoking("Greet");
+        if (name.empty())
+            target->CancelInvoke();
+        else
+            target->CancelInvoke(name);
+    }
+};
+
 class LoudGreeter : public Greeter {
 public:
     ENGINE_TYPE(LoudGreeter)
@@ -237,4 +253,33 @@ TEST_F(ObjectTest, ReparentingKeepsTheWorldPlaceUnlessAsked) {
     a->SetParent(c);  // a cycle is refused
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_EQ(log->Count(LogLevel::Error), 1u);
+}
+
+TEST_F(ObjectTest, CancellingACallDueLaterInTheSameFrameStopsIt) {
+    struct Case {
+        const char* name;
+        std::string cancelName;
+        bool sameObject;
+    };
+    const Case cases[] = {
+        {"by name, on another object", "Greet", false},
+        {"every call, on another object", "", false},
+        {"by name, on the same object", "Greet", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* o = world.CreateObject("caller");
+        auto* canceller = o->AddComponent<Canceller>();
+        auto* g = (c.sameObject ? o : world.CreateObject("greeter"))->AddComponent<Greeter>();
+        canceller->target = g;
+        canceller->name = c.cancelName;
+        canceller->Invoke("Cancel", 0.1f);
+        g->Invoke("Greet", 0.2f);  // both come due in the next frame, the cancel first
+        world.Frame(0.5f);
+        EXPECT_TRUE(canceller->sawPending);  // still waiting when the cancel ran
+        EXPECT_EQ(g->greets, 0);
+        EXPECT_FALSE(g->IsInvoking("Greet"));
+        world.Frame(0.5f);
+        EXPECT_EQ(g->greets, 0);
+    }
 }

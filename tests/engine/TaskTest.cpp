@@ -1,6 +1,9 @@
 // Frame tasks: what runs at once, when waits resume, and how tasks end.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "support/Recorder.h"
 
@@ -35,6 +38,18 @@ public:
             rec->Add(tag + " tick");
             co_await NextFrame();
         }
+    }
+    Task Failing(bool waitFirst) {
+        rec->Add("failing begins");
+        if (waitFirst) co_await NextFrame();
+        throw std::runtime_error("the bench is gone");
+    }
+    Task AwaitsAFailure(bool waitFirst) {
+        rec->Add("outer begins");
+        co_await Failing(waitFirst);
+        rec->Add("outer goes on");
+        co_await NextFrame();
+        rec->Add("outer after frame");
     }
     Task Immediate() {
         rec->Add("immediate");
@@ -164,4 +179,22 @@ TEST_F(TaskTest, StartingOnAnInactiveObjectIsRefused) {
     TaskHandle h = r->StartTask(r->Forever("z"));
     EXPECT_FALSE(h.IsRunning());
     EXPECT_TRUE(rec.Lines().empty());
+}
+
+TEST_F(TaskTest, AnExceptionInAnInnerTaskEndsTheTaskThatAwaitsIt) {
+    for (const bool waitFirst : {false, true}) {
+        SCOPED_TRACE(waitFirst ? "throws after a wait" : "throws at once");
+        rec.Clear();
+        Runner* r = MakeRunner();
+        ScopedLogCapture log;
+        TaskHandle h = r->StartTask(r->AwaitsAFailure(waitFirst));
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_EQ(rec.With("failing"), (std::vector<std::string>{"failing begins"}));
+        EXPECT_TRUE(rec.With("outer goes").empty());
+        EXPECT_TRUE(rec.With("outer after").empty());
+        EXPECT_FALSE(h.IsRunning());
+        EXPECT_EQ(world.RunningTaskCount(), 0u);
+        EXPECT_TRUE(log->Contains(LogLevel::Error, "A frame task ended with an exception: the bench is gone"));
+        EXPECT_EQ(log->Count(LogLevel::Error), 1u);
+    }
 }

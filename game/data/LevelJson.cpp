@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonLimits.h"
 #include "engine/Log.h"
 
 namespace game {
@@ -263,6 +264,13 @@ std::optional<LevelData> LevelJson::FromJson(std::string_view text, std::string_
         return std::nullopt;
     }
 
+    // Before any value is built: a deep nest would cost the stack, a repeated member would silently
+    // take the last value, and a NUL would hide whatever follows it from the parser.
+    if (const auto fault = engine::CheckJsonText(text, {LevelLimits::MAX_NESTING, true})) {
+        engine::Log::Error(label + *fault);
+        return std::nullopt;
+    }
+
     try {
         // The last member name seen points the player near a fault the parser finds inside a value
         // (such as a number too large to hold).
@@ -312,6 +320,28 @@ bool LevelJson::CheckLimits(const LevelData& level, std::string_view sourceName)
                            std::to_string(LevelLimits::MAX_BENCH_SLOTS));
         ok = false;
     }
+
+    const auto positions = [&](const char* member, const auto& records) {
+        const auto outside = [](const auto& r) {
+            const auto bad = [](int n) { return n < LevelLimits::MIN_POSITION || n > LevelLimits::MAX_POSITION; };
+            return bad(r.x) || bad(r.y);
+        };
+        std::size_t count = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (outside(records[i]) && count++ == 0) first = i;
+        if (count == 0) return;
+        const auto& r = records[first];
+        std::string line = label + member + "[" + std::to_string(first) + "] at " + Vector2Int{r.x, r.y}.ToString() +
+                           " is outside " + std::to_string(LevelLimits::MIN_POSITION) + " .. " +
+                           std::to_string(LevelLimits::MAX_POSITION);
+        if (count > 1) line += " (and " + std::to_string(count - 1) + " more)";
+        engine::Log::Error(line);
+        ok = false;
+    };
+    positions("invalidCells", level.invalidCells);
+    positions("dinosaurs", level.dinosaurs);
+    positions("tunnels", level.tunnels);
 
     if (!std::isfinite(level.timeLimit)) {
         engine::Log::Error(label + "timeLimit must be a finite number of seconds (at most 3.4e38), found " +

@@ -24,6 +24,11 @@ struct LevelLimits {
     static constexpr int MAX_GRID_SIZE = 64;
     static constexpr int MIN_BENCH_SLOTS = 0;
     static constexpr int MAX_BENCH_SLOTS = 20;
+    // Cells of dinosaurs, tunnels and holes, per axis: a few past the largest grid may be kept (the
+    // validator names them), but nothing near the int range, where a step to a neighbour overflows.
+    static constexpr int MIN_POSITION = -1024;
+    static constexpr int MAX_POSITION = 1024;
+    static constexpr int MAX_NESTING = 64;                     // arrays and objects open at once
     // timeLimit must be a finite 32-bit float; its sign is the validator's business.
 };
 
@@ -34,7 +39,8 @@ public:
     static std::string ToJson(const LevelData& level, bool pretty);
 
     // Reads a level; sourceName ("Levels/level_3") only labels the error lines. Refuses text over
-    // MAX_FILE_BYTES, malformed JSON, wrong-typed members, integers beyond 32 bits and anything
+    // MAX_FILE_BYTES, nesting deeper than MAX_NESTING, a member named twice, bytes after the level
+    // (a NUL included), malformed JSON, wrong-typed members, integers beyond 32 bits and anything
     // CheckLimits refuses. Enumeration values outside the named ones are kept as read.
     static std::optional<LevelData> FromJson(std::string_view text, std::string_view sourceName);
 

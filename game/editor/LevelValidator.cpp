@@ -1,11 +1,20 @@
 #include "game/editor/LevelValidator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <optional>
 #include <set>
+#include <cstring>
 #include <system_error>
 
 #include "engine/Files.h"
@@ -31,6 +40,16 @@ constexpr std::int64_t MAX_SEARCHED_CELLS = 1 << 20;
 
 bool Skips(const std::vector<ValidationError>& errorsToSkip, ValidationError error) {
     return std::find(errorsToSkip.begin(), errorsToSkip.end(), error) != errorsToSkip.end();
+}
+
+// One step from p, held at the int range: a record made in code may hold any position, and a cell
+// at the very edge of the range is off the grid either way.
+Vector2Int Step(Vector2Int p, Vector2Int d) {
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                          std::numeric_limits<int>::max()));
+    };
+    return {clamp(std::int64_t{p.x} + d.x), clamp(std::int64_t{p.y} + d.y)};
 }
 
 }  // namespace
@@ -112,6 +131,14 @@ private:
 
 std::pair<bool, std::vector<ValidationError>> LevelValidator::ValidateLevelData(
     const LevelData& levelData, const std::vector<ValidationError>& errorsToSkip) {
+    std::vector<ValidationError> errors = ValidateRules(levelData, errorsToSkip);
+    for (const Finding& finding : FindBoardFaults(levelData)) errors.push_back(finding.error);
+    const bool valid = errors.empty();
+    return {valid, std::move(errors)};
+}
+
+std::vector<ValidationError> LevelValidator::ValidateRules(const LevelData& levelData,
+                                                           const std::vector<ValidationError>& errorsToSkip) {
     std::vector<ValidationError> errors;
     ValidateBasicRequirements(levelData, errors, errorsToSkip);
 
@@ -123,8 +150,7 @@ std::pair<bool, std::vector<ValidationError>> LevelValidator::ValidateLevelData(
             ValidateTunnelSpawnPoints(levelData, board, errors);
         if (!Skips(errorsToSkip, ValidationError::BlockedPassengerPath)) ValidatePaths(levelData, board, errors);
     }
-    const bool valid = errors.empty();
-    return {valid, std::move(errors)};
+    return errors;
 }
 
 void LevelValidator::ValidateBasicRequirements(const LevelData& levelData, std::vector<ValidationError>& errors,
@@ -196,10 +222,10 @@ void LevelValidator::ValidatePaths(const LevelData& levelData, const Board& boar
 
 Vector2Int LevelValidator::GetTunnelSpawnPoint(Vector2Int tunnelPos, int orientation) {
     switch (static_cast<TunnelOrientation>(orientation)) {
-        case TunnelOrientation::Up: return {tunnelPos.x, tunnelPos.y - 1};
-        case TunnelOrientation::Right: return {tunnelPos.x + 1, tunnelPos.y};
-        case TunnelOrientation::Down: return {tunnelPos.x, tunnelPos.y + 1};
-        case TunnelOrientation::Left: return {tunnelPos.x - 1, tunnelPos.y};
+        case TunnelOrientation::Up: return Step(tunnelPos, {0, -1});
+        case TunnelOrientation::Right: return Step(tunnelPos, {1, 0});
+        case TunnelOrientation::Down: return Step(tunnelPos, {0, 1});
+        case TunnelOrientation::Left: return Step(tunnelPos, {-1, 0});
     }
     return tunnelPos;  // an unknown orientation releases onto the tunnel's own cell
 }
@@ -216,8 +242,105 @@ bool LevelValidator::HasPathToFirstRow(Vector2Int start, const Board& board) {
     // it, and a spawn point off the grid may still open onto a free cell.
     if (start.y == 0) return true;
     for (const Vector2Int step : {Vector2Int{0, 1}, Vector2Int{0, -1}, Vector2Int{1, 0}, Vector2Int{-1, 0}})
-        if (board.Reaches(start + step)) return true;
+        if (board.Reaches(Step(start, step))) return true;
     return false;
+}
+
+// ---- board rules --------------------------------------------------------------------------------
+
+namespace {
+
+bool IsNamedColor(DinosaurColor color) {
+    const int value = static_cast<int>(color);
+    return value >= 0 && value < DINOSAUR_COLOR_COUNT;
+}
+
+std::string ColorFault(DinosaurColor color) {
+    return "has colour " + std::to_string(static_cast<int>(color)) + ", not one of the five (0 to 4)";
+}
+
+}  // namespace
+
+std::vector<LevelValidator::Finding> LevelValidator::FindBoardFaults(const LevelData& levelData) {
+    std::vector<Finding> findings;
+    const auto add = [&findings](ValidationError error, std::string message) {
+        findings.push_back({error, std::move(message)});
+    };
+
+    // What the game itself refuses to load.
+    const SerializableVector2Int size = levelData.gridSize;
+    const auto inGrid = [](int n) { return n >= LevelLimits::MIN_GRID_SIZE && n <= LevelLimits::MAX_GRID_SIZE; };
+    if (!inGrid(size.x) || !inGrid(size.y)) {
+        add(ValidationError::OutOfLimits, "Grid size " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+                                              " is outside 1 x 1 .. " + std::to_string(LevelLimits::MAX_GRID_SIZE) +
+                                              " x " + std::to_string(LevelLimits::MAX_GRID_SIZE));
+    }
+    if (levelData.benchSlots < LevelLimits::MIN_BENCH_SLOTS || levelData.benchSlots > LevelLimits::MAX_BENCH_SLOTS) {
+        add(ValidationError::OutOfLimits, "Bench slots " + std::to_string(levelData.benchSlots) + " is outside " +
+                                              std::to_string(LevelLimits::MIN_BENCH_SLOTS) + " .. " +
+                                              std::to_string(LevelLimits::MAX_BENCH_SLOTS));
+    }
+    // NaN and values up to 0 already break the time-limit rule; infinity alone gets past it.
+    if (std::isinf(levelData.timeLimit) && levelData.timeLimit > 0.0f)
+        add(ValidationError::OutOfLimits, "Time limit must be a finite number of seconds");
+
+    const std::string gridText = "the " + std::to_string(size.x) + " x " + std::to_string(size.y) + " grid";
+    const Board board(levelData);
+    // Off the grid is said once; a hole is only a hole on the grid.
+    const auto place = [&](const std::string& what, Vector2Int p) {
+        if (!board.Inside(p)) {
+            add(ValidationError::ObjectOutsideGrid, what + " is outside " + gridText);
+        } else if (board.IsInvalid(p)) {
+            add(ValidationError::ObjectOnHole, what + " stands on a hole");
+        }
+    };
+
+    for (const DinosaurData& dinosaur : levelData.dinosaurs) {
+        const std::string what = "Dinosaur at " + Vector2Int{dinosaur.x, dinosaur.y}.ToString();
+        if (!IsNamedColor(dinosaur.color)) add(ValidationError::InvalidColor, what + " " + ColorFault(dinosaur.color));
+        place(what, {dinosaur.x, dinosaur.y});
+    }
+    for (const TunnelData& tunnel : levelData.tunnels) {
+        const std::string what = "Tunnel at " + Vector2Int{tunnel.x, tunnel.y}.ToString();
+        place(what, {tunnel.x, tunnel.y});
+        if (tunnel.orientation < 0 || tunnel.orientation > 3) {
+            add(ValidationError::InvalidTunnelOrientation,
+                what + " has orientation " + std::to_string(tunnel.orientation) +
+                    ", not one of 0 to 3 (up, right, down, left)");
+        }
+        for (std::size_t i = 0; i < tunnel.dinosaurs.size(); ++i) {
+            const DinosaurColor color = tunnel.dinosaurs[i].color;
+            if (!IsNamedColor(color)) {
+                add(ValidationError::InvalidColor,
+                    what + ": queued dinosaur " + std::to_string(i + 1) + " " + ColorFault(color));
+            }
+        }
+    }
+
+    // One line per crowded cell, in the order the cells are first named.
+    std::vector<std::pair<Vector2Int, int>> occupants;
+    std::map<Vector2Int, std::size_t> slot;
+    const auto occupy = [&](Vector2Int p) {
+        const auto [it, fresh] = slot.emplace(p, occupants.size());
+        if (fresh) occupants.emplace_back(p, 0);
+        ++occupants[it->second].second;
+    };
+    for (const DinosaurData& dinosaur : levelData.dinosaurs) occupy({dinosaur.x, dinosaur.y});
+    for (const TunnelData& tunnel : levelData.tunnels) occupy({tunnel.x, tunnel.y});
+    for (const auto& [cell, count] : occupants) {
+        if (count == 2) add(ValidationError::SharedCell, "Two objects on cell " + cell.ToString());
+        if (count > 2) add(ValidationError::SharedCell, std::to_string(count) + " objects on cell " + cell.ToString());
+    }
+
+    // Stages are counted from 1, as the editor lists them.
+    for (std::size_t i = 0; i < levelData.busSequence.size(); ++i) {
+        const ShipData& stage = levelData.busSequence[i];
+        const std::string what = "Stage " + std::to_string(i + 1);
+        if (!IsNamedColor(stage.color)) add(ValidationError::InvalidColor, what + " " + ColorFault(stage.color));
+        if (stage.capacity <= 0)
+            add(ValidationError::InvalidCapacity, what + " has capacity " + std::to_string(stage.capacity));
+    }
+    return findings;
 }
 
 // ---- messages -----------------------------------------------------------------------------------
@@ -231,6 +354,13 @@ std::string LevelValidator::GetValidationErrorMessage(ValidationError error) {
         case ValidationError::InvalidTunnelSpawnPoint: return "Tunnels have invalid spawn points";
         case ValidationError::BlockedPassengerPath:
             return "Dinosaurs or tunnel spawn points have no valid path to first row";
+        case ValidationError::InvalidColor: return "Dinosaurs or stages have a colour outside the five";
+        case ValidationError::SharedCell: return "Two objects share a cell";
+        case ValidationError::ObjectOutsideGrid: return "Dinosaurs or tunnels are outside the grid";
+        case ValidationError::ObjectOnHole: return "Dinosaurs or tunnels stand on a hole";
+        case ValidationError::InvalidCapacity: return "Stages must have a capacity greater than 0";
+        case ValidationError::InvalidTunnelOrientation: return "Tunnels must face up, right, down or left";
+        case ValidationError::OutOfLimits: return "Grid size, bench slots or time limit are outside the game's limits";
         case ValidationError::None: break;
     }
     return "Unknown validation error";
@@ -238,8 +368,9 @@ std::string LevelValidator::GetValidationErrorMessage(ValidationError error) {
 
 std::pair<bool, std::string> LevelValidator::ValidateLevelDataWithMessage(
     const LevelData& levelData, const std::vector<ValidationError>& errorsToSkip) {
-    const auto [valid, errors] = ValidateLevelData(levelData, errorsToSkip);
-    if (valid) return {true, SUCCESS_MESSAGE};
+    const std::vector<ValidationError> errors = ValidateRules(levelData, errorsToSkip);
+    const std::vector<Finding> findings = FindBoardFaults(levelData);
+    if (errors.empty() && findings.empty()) return {true, SUCCESS_MESSAGE};
 
     std::vector<std::pair<ValidationError, int>> tally;  // in order of first appearance
     for (const ValidationError error : errors) {
@@ -256,12 +387,19 @@ std::pair<bool, std::string> LevelValidator::ValidateLevelDataWithMessage(
         text += LINE_MARK + GetValidationErrorMessage(error);
         if (count > 1) text += " (x" + std::to_string(count) + ")";
     }
+    // The board rules come after, each naming its own object.
+    for (const Finding& finding : findings) {
+        if (!text.empty()) text += '\n';
+        text += LINE_MARK + finding.message;
+    }
     return {false, text};
 }
 
 // ---- file names ---------------------------------------------------------------------------------
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The file number of a level name: exactly two pieces around one '_', the second a whole number
 // that fits an int ("level_3", "level_02", "level_-1"). The first piece is not examined.
@@ -278,7 +416,42 @@ std::optional<int> FileNumber(const std::string& name) {
 
 std::string CanonicalFileName(int number) { return "level_" + std::to_string(number) + ".json"; }
 
-std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+bool IsLevelExtension(const std::string& extension) { return extension == ".json" || extension == ".txt"; }
+
+// What stands under a name, links not followed: a level can only be a regular file or a link to one;
+// anything else is never written over, read or removed.
+std::string EntryKind(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(path, ec);
+    if (ec) return "cannot be examined";
+    if (fs::is_regular_file(own)) return "";
+    if (fs::is_directory(own)) return "a folder";
+    if (fs::is_fifo(own)) return "a named pipe";
+    if (fs::is_symlink(own)) {
+        const fs::file_status target = fs::status(path, ec);
+        if (ec || !fs::exists(target)) return "a link to nothing";
+        if (fs::is_regular_file(target)) return "";
+        if (fs::is_directory(target)) return "a link to a folder";
+        return "a link to something that is not a file";
+    }
+    return "not a regular file";
+}
+
+// Every name in the folder, whatever stands under it.
+std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return names;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The level files of a folder as the resource loader lists them: .json and .txt, not hidden,
 // sorted by name. Files that cannot be read are reported rather than dropped.
@@ -286,9 +459,8 @@ std::vector<engine::TextAsset> ListLevelAssets(const std::string& folder,
                                                std::vector<LevelValidator::RenumberReport::Untouched>& unreadable) {
     std::vector<engine::TextAsset> assets;
     for (const std::string& file : engine::Files::ListFiles(folder)) {
-        const std::filesystem::path p(file);
-        const std::string extension = p.extension().string();
-        if (p.filename().string().front() == '.' || (extension != ".json" && extension != ".txt")) continue;
+        const fs::path p(file);
+        if (p.filename().string().front() == '.' || !IsLevelExtension(p.extension().string())) continue;
         std::optional<std::string> text = engine::Files::ReadAllText(file, engine::Resources::MaxAssetBytes);
         if (!text) {
             unreadable.push_back({p.filename().string(), "could not be read"});
@@ -301,6 +473,97 @@ std::vector<engine::TextAsset> ListLevelAssets(const std::string& folder,
     return assets;
 }
 
+// Names that look like level files but that the loader does not serve: "level_13.JSON", or a level
+// name under which stands a folder, a pipe or a broken link. They are reported, never touched.
+void ReportStrays(const std::string& folder, LevelValidator::RenumberReport& report) {
+    for (const std::string& name : EntryNames(folder)) {
+        if (name.empty() || name.front() == '.') continue;  // hidden, such as unfinished atomic writes
+        const std::string extension = fs::path(name).extension().string();
+        std::string lower = extension;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string reason;
+        if (IsLevelExtension(extension)) {
+            const std::string kind = EntryKind(fs::path(folder) / name);
+            if (!kind.empty()) reason = kind + ", not a level file";
+        } else if (IsLevelExtension(lower)) {
+            reason = "extension " + extension + " is not one the loader serves (.json, .txt)";
+        }
+        if (reason.empty()) continue;
+        engine::Log::Error("Left untouched: " + LevelValidator::PrintableName(name) + ": " + reason);
+        report.untouched.push_back({name, reason});
+    }
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+// The text under a name that holds nothing, never over anything that appeared there meanwhile: a
+// hidden temporary file, flushed, then moved to the name only if the name is still free.
+bool WriteNewFile(const std::string& folder, const std::string& name, const std::string& text, std::string& why) {
+    static unsigned counter = 0;
+    const std::string target = engine::Files::Combine(folder, name);
+    const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string temporary = engine::Files::Combine(folder, "." + name + suffix);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::strerror(errno);
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (ok && ::fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok) {
+        // A hard link fails when anything at all holds the name, a broken link included.
+        if (::link(temporary.c_str(), target.c_str()) != 0) {
+            why = errno == EEXIST ? name + " is taken by a file renumber did not write" : std::strerror(errno);
+            ok = false;
+        }
+    }
+    ::unlink(temporary.c_str());
+    if (ok) {
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return ok;
+}
+
+// Removes a level's ".meta" companion when it is a file (or a link); anything else stays. Returns
+// what happened for the report: removed, nothing there, or why it stayed.
+enum class MetaOutcome { None, Removed, Kept };
+MetaOutcome RemoveMeta(const std::string& path, std::string& why) {
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(own)) return MetaOutcome::None;
+    if (!fs::is_regular_file(own) && !fs::is_symlink(own)) {
+        why = EntryKind(path) + ", not a file";
+        return MetaOutcome::Kept;
+    }
+    if (!fs::remove(path, ec) || ec) {
+        why = "could not be removed: " + (ec ? ec.message() : std::string("it is gone"));
+        return MetaOutcome::Kept;
+    }
+    return MetaOutcome::Removed;
+}
+
 // ---- renumbering --------------------------------------------------------------------------------
 
 struct Entry {
@@ -310,14 +573,16 @@ struct Entry {
     int oldLevelNumber = 0;
     std::string target;     // "level_2.json"
     bool rewrite = false;
+    std::string removedMeta;  // the companion removed with it
 };
 
 // Renumbers the valid level files among assets (the level files of folder) into 1 ... n.
 //
 // The plan first: files sorted by number (equal numbers by name), each given the next number whose
-// canonical name is not held by a file that stays as it is. Then the moves, each run only once its
-// new name no longer holds a file still waiting to move, so nothing unprocessed is ever written over;
-// a file's new text is written (atomically) before its old name is deleted.
+// canonical name is not held by anything that stays as it is (another file, a folder, a pipe, a
+// link, even a broken one). Then the moves, each run only once its new name no longer holds a file
+// still waiting to move, so nothing unprocessed is ever written over; a file's new text is written
+// under its new name only while that name is free, before its old name is deleted.
 LevelValidator::RenumberReport Renumber(const std::string& folder, const std::vector<engine::TextAsset>& assets,
                                         LevelValidator::RenumberReport report) {
     std::vector<Entry> entries;
@@ -325,25 +590,26 @@ LevelValidator::RenumberReport Renumber(const std::string& folder, const std::ve
         const std::string fileName = FileNameOf(asset.path);
         const std::optional<int> number = FileNumber(asset.name);
         if (!number) {
-            engine::Log::Error("Invalid level filename format: " + asset.name);
+            engine::Log::Error("Invalid level filename format: " + LevelValidator::PrintableName(asset.name));
             report.untouched.push_back({fileName, "invalid level filename format"});
             continue;
         }
         std::optional<LevelData> record = LevelJson::FromJson(asset.text, asset.path);
         if (!record) {
-            engine::Log::Error("Not a valid level record, left untouched: " + asset.name);
+            engine::Log::Error("Not a valid level record, left untouched: " + LevelValidator::PrintableName(asset.name));
             report.untouched.push_back({fileName, "not a valid level record"});
             continue;
         }
         const int oldLevelNumber = record->levelNumber;
-        entries.push_back({fileName, *number, std::move(*record), oldLevelNumber, {}, false});
+        entries.push_back({fileName, *number, std::move(*record), oldLevelNumber, {}, false, {}});
     }
+    ReportStrays(folder, report);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.fileNumber < b.fileNumber; });
 
-    // Every other file in the folder keeps its name, so its number is skipped, never written over.
+    // Everything else in the folder keeps its name, so its number is skipped, never written over.
     std::set<std::string> kept;
-    for (const std::string& path : engine::Files::ListFiles(folder)) kept.insert(FileNameOf(path));
+    for (const std::string& name : EntryNames(folder)) kept.insert(name);
     for (const Entry& entry : entries) kept.erase(entry.fileName);
 
     int position = 0;
@@ -367,6 +633,7 @@ LevelValidator::RenumberReport Renumber(const std::string& folder, const std::ve
         waiting.insert(entry.fileName);
         if (entry.rewrite) pending.push_back(&entry);
     }
+    std::size_t failed = 0;
     std::vector<const Entry*> done;
     for (bool progress = true; progress && !pending.empty();) {
         progress = false;
@@ -377,42 +644,96 @@ LevelValidator::RenumberReport Renumber(const std::string& folder, const std::ve
                 continue;
             }
             const std::string oldPath = engine::Files::Combine(folder, entry.fileName);
-            const std::string newPath = engine::Files::Combine(folder, entry.target);
-            if (engine::Files::WriteAllTextAtomic(newPath, LevelJson::ToJson(entry.record, true))) {
-                if (newPath != oldPath) engine::Files::Delete(oldPath);
-                engine::Files::Delete(oldPath + ".meta");
+            const std::string text = LevelJson::ToJson(entry.record, true);
+            std::string why;
+            bool written = false;
+            if (entry.target == entry.fileName) {
+                written = engine::Files::WriteAllTextAtomic(oldPath, text);  // its own file, in place
+                if (!written) why = "could not write " + entry.target;
+            } else {
+                written = WriteNewFile(folder, entry.target, text, why);
+                if (!written) why = "could not write " + entry.target + ": " + why;
+            }
+            if (written) {
+                if (entry.target != entry.fileName) engine::Files::Delete(oldPath);
+                std::string metaWhy;
+                const std::string meta = entry.fileName + ".meta";
+                switch (RemoveMeta(oldPath + ".meta", metaWhy)) {
+                    case MetaOutcome::Removed: entry.removedMeta = meta; break;
+                    case MetaOutcome::Kept:
+                        engine::Log::Error("Left " + LevelValidator::PrintableName(meta) + " in place: " + metaWhy);
+                        report.untouched.push_back({meta, metaWhy});
+                        break;
+                    case MetaOutcome::None: break;
+                }
                 waiting.erase(entry.fileName);
                 done.push_back(&entry);
                 report.rewritten = true;
             } else {
                 // The old file stays, and keeps its name reserved against the moves still to come.
-                engine::Log::Error("Could not renumber " + entry.fileName + " to " + entry.target +
-                                   "; it was left untouched");
-                report.untouched.push_back({entry.fileName, "could not write " + entry.target});
+                engine::Log::Error("Could not renumber " + LevelValidator::PrintableName(entry.fileName) + " to " +
+                                   entry.target + "; it was left untouched (" + why + ")");
+                report.untouched.push_back({entry.fileName, why});
                 report.complete = false;
+                ++failed;
             }
             it = pending.erase(it);
             progress = true;
         }
     }
     for (const Entry* entry : pending) {
-        engine::Log::Error("Could not renumber " + entry->fileName + ": " + entry->target +
-                           " is still taken; it was left untouched");
+        engine::Log::Error("Could not renumber " + LevelValidator::PrintableName(entry->fileName) + ": " +
+                           entry->target + " is still taken; it was left untouched");
         report.untouched.push_back({entry->fileName, entry->target + " is still taken"});
         report.complete = false;
+        ++failed;
     }
 
     // The report lists the moves in level order, whatever order they ran in.
     for (const Entry& entry : entries)
         if (std::find(done.begin(), done.end(), &entry) != done.end())
-            report.moved.push_back({entry.fileName, entry.target, entry.oldLevelNumber, entry.record.levelNumber});
+            report.moved.push_back({entry.fileName, entry.target, entry.oldLevelNumber, entry.record.levelNumber,
+                                    entry.removedMeta});
 
-    engine::Log::Info(report.rewritten ? "Level files have been reordered and fixed"
-                                       : "All level files are properly sequenced");
+    report.failed = failed;
+    if (failed > 0) {
+        engine::Log::Error(LevelValidator::RenumberOutcome(report));
+    } else {
+        engine::Log::Info(LevelValidator::RenumberOutcome(report));
+    }
     return report;
 }
 
 }  // namespace
+
+std::string LevelValidator::PrintableName(std::string_view name) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string LevelValidator::RenumberOutcome(const RenumberReport& report) {
+    if (report.failed > 0) {
+        const bool one = report.failed == 1;
+        return "Level files are not in sequence: " + std::to_string(report.failed) +
+               (one ? " level could not be given its number" : " levels could not be given their numbers");
+    }
+    return report.rewritten ? "Level files have been reordered and fixed" : "All level files are properly sequenced";
+}
 
 std::string LevelValidator::LevelsFolder() {
     return engine::Files::Combine(engine::Resources::ContentRoot(), LEVELS_PATH);

@@ -285,6 +285,63 @@ TEST(LevelJsonTest, MalformedTextIsAnErrorNotACrash) {
     }
 }
 
+// Texts the value parser would build, or die on, or read past: refused first, naming the fault.
+std::string Nested(int depth) {
+    const auto inner = static_cast<std::size_t>(depth - 1);
+    return R"({"levelNumber": 1, "junk": )" + std::string(inner, '[') + std::string(inner, ']') + "}";
+}
+
+TEST(LevelJsonTest, HostileTextIsRefusedBeforeAnyValueIsBuilt) {
+    using namespace std::string_literals;
+    const RefusedCase cases[] = {
+        // The outer object is level 1, so 65 levels in all is one too many.
+        {Nested(65), "arrays and objects are nested deeper than 64 levels (at junk[0]"},
+        {Nested(50'000), "nested deeper than 64 levels"},
+        {std::string(70, '['), "nested deeper than 64 levels"},
+        {"{\"levelNumber\": 1}\0garbage"s, "stray NUL byte at offset 18"},
+        {"{\"levelNumber\": 1}\0"s, "stray NUL byte at offset 18"},
+        {R"({"levelNumber": 1} {"levelNumber": 2})", "not valid JSON"},
+        {R"({"timeLimit": 0, "timeLimit": 30})", "member timeLimit is given twice"},
+        {R"({"tunnels": [{"x": 1}, {"x": 1, "y": 2, "x": 3}]})", "member tunnels[1].x is given twice"},
+        {R"({"extra": {"note": [{"a": 1, "a": 1}]}})", "member extra.note[0].a is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        ExpectRefused(c.text, c.mentions);
+    }
+
+    // The same member in two records, and the limit itself, are fine.
+    ScopedLogCapture log;
+    EXPECT_TRUE(LevelJson::FromJson(Nested(64), SOURCE).has_value());
+    EXPECT_TRUE(LevelJson::FromJson(R"({"dinosaurs": [{"x": 1}, {"x": 2}], "x": 3})", SOURCE).has_value());
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
+// Cells near the int range would overflow every step to a neighbour; the reader bounds them.
+TEST(LevelJsonTest, PositionsAreBoundedWhenRead) {
+    const RefusedCase cases[] = {
+        {R"({"dinosaurs": [{"x": 1}, {"x": 2147483647, "y": 0}]})",
+         "dinosaurs[1] at (2147483647, 0) is outside -1024 .. 1024"},
+        {R"({"dinosaurs": [{"y": -2147483648}, {"y": 1025}, {"x": -1025}]})",
+         "dinosaurs[0] at (0, -2147483648) is outside -1024 .. 1024 (and 2 more)"},
+        {R"({"tunnels": [{"x": 3, "y": 2147483647, "orientation": 2}]})", "tunnels[0] at (3, 2147483647)"},
+        {R"({"invalidCells": [{"x": -2147483648, "y": 5}]})", "invalidCells[0] at (-2147483648, 5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectRefused(c.text, c.mentions);
+    }
+
+    ScopedLogCapture log;
+    const auto edge = LevelJson::FromJson(
+        R"({"dinosaurs": [{"x": -1024, "y": 1024}], "tunnels": [{"x": 1024, "y": -1024}],
+            "invalidCells": [{"x": 1024, "y": 1024}]})",
+        SOURCE);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_EQ(edge->dinosaurs[0].x, -1024);
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
 TEST(LevelJsonTest, WrongTypedMemberIsNamedWithItsPath) {
     const RefusedCase cases[] = {
         {R"({"levelNumber": "3"})", "levelNumber should be an integer"},

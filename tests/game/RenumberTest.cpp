@@ -1,8 +1,12 @@
 // Renumbering the level folder into level_1 ... level_n: gaps, repeats, numbers below 1, files that
-// are not levels, failed writes, and a property test over random folders that no level is ever lost.
+// are not levels, entries that are not files, failed writes, and a property test over random folders
+// that no level is ever lost.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -160,24 +164,135 @@ TEST_F(RenumberTest, ReportNamesEveryMoveAndEveryFileLeftAlone) {
     EXPECT_TRUE(report.complete);
 }
 
-// A write that fails leaves the level where it was, and the level that would have moved onto its
-// name waits rather than overwrite it.
+// Writes fail past a file-size limit of 0 bytes, whoever runs the test (permissions do not stop root).
+// The signal such a write raises is ignored, so the write just fails.
+class NoFileGrowth {
+public:
+    NoFileGrowth() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileGrowth() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    NoFileGrowth(const NoFileGrowth&) = delete;
+    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// A write that fails leaves the level where it was, the level that would have moved onto its name
+// waits rather than overwrite it, and the outcome says that the folder is not in sequence.
 TEST_F(RenumberTest, FailedWriteKeepsTheLevelAndBlocksMovesOntoIt) {
-    fs::create_directories(Levels() / "level_1.json");  // a folder in the way of the first move
     const Folder before = {{"level_2.json", Compact(2, 12)}, {"level_3.json", Compact(3, 13)}};
     WriteFolder(Levels(), before);
     ScopedLogCapture log;
-    const LevelValidator::RenumberReport report = LevelValidator::RenumberLevelFiles(Levels().string());
+    LevelValidator::RenumberReport report;
+    {
+        const NoFileGrowth noGrowth;
+        report = LevelValidator::RenumberLevelFiles(Levels().string());
+    }
 
     EXPECT_EQ(ReadFolder(Levels()), before);
     EXPECT_FALSE(report.complete);
+    EXPECT_EQ(report.failed, 2u);
     EXPECT_TRUE(report.moved.empty());
     ASSERT_EQ(report.untouched.size(), 2u);
-    EXPECT_EQ(report.untouched[0].reason, "could not write level_1.json");
+    EXPECT_EQ(report.untouched[0].reason.rfind("could not write level_1.json", 0), 0u) << report.untouched[0].reason;
     EXPECT_EQ(report.untouched[1].reason, "level_2.json is still taken");
-    EXPECT_TRUE(log->Contains(LogLevel::Error, "Could not renumber level_2.json to level_1.json; it was left untouched"));
+    EXPECT_TRUE(log->ContainsSubstring("Could not renumber level_2.json to level_1.json; it was left untouched"));
     EXPECT_TRUE(log->Contains(LogLevel::Error,
                               "Could not renumber level_3.json: level_2.json is still taken; it was left untouched"));
+    const std::string outcome = "Level files are not in sequence: 2 levels could not be given their numbers";
+    EXPECT_EQ(LevelValidator::RenumberOutcome(report), outcome);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, outcome));
+    EXPECT_FALSE(log->ContainsSubstring(IN_ORDER));
+    EXPECT_FALSE(log->ContainsSubstring(REORDERED));
+}
+
+// What stands under a name renumber did not write keeps that name, whatever it is; the number is
+// skipped and the entry reported.
+TEST_F(RenumberTest, EntriesItDidNotWriteAreNeverReplaced) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& at, const fs::path& root);
+        const char* reason;
+        fs::file_type type;  // what must still stand there, links not followed
+    };
+    const Case cases[] = {
+        {"a broken link", [](const fs::path& at, const fs::path& root) { fs::create_symlink(root / "nowhere.json", at); },
+         "a link to nothing, not a level file", fs::file_type::symlink},
+        {"a link to a folder",
+         [](const fs::path& at, const fs::path& root) {
+             fs::create_directories(root / "elsewhere");
+             fs::create_directory_symlink(root / "elsewhere", at);
+         },
+         "a link to a folder, not a level file", fs::file_type::symlink},
+        {"a named pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+         "a named pipe, not a level file", fs::file_type::fifo},
+        {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, "a folder, not a level file",
+         fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Levels());
+        fs::create_directories(Levels());
+        WriteFolder(Levels(), {{"level_1.json", Compact(1, 11)}, {"level_4.json", Compact(4, 14)}});
+        c.make(Levels() / "level_2.json", content.root());
+        ScopedLogCapture log;
+        const LevelValidator::RenumberReport report = LevelValidator::RenumberLevelFiles(Levels().string());
+
+        EXPECT_EQ(fs::symlink_status(Levels() / "level_2.json").type(), c.type);
+        EXPECT_EQ(ReadFolder(Levels()), (Folder{{"level_1.json", Compact(1, 11)}, {"level_3.json", Pretty(3, 14)}}));
+        ASSERT_EQ(report.untouched.size(), 1u);
+        EXPECT_EQ(report.untouched[0].name, "level_2.json");
+        EXPECT_EQ(report.untouched[0].reason, c.reason);
+        EXPECT_TRUE(report.complete);
+        EXPECT_TRUE(log->Contains(LogLevel::Error, std::string("Left untouched: level_2.json: ") + c.reason));
+    }
+}
+
+TEST_F(RenumberTest, EveryRemovedMetaFileAndEveryOddNameIsReported) {
+    const std::string newline = "level_\n7.json";
+    WriteFolder(Levels(), {{"level_1.json", Compact(1, 11)},
+                           {"level_3.json", Compact(3, 13)},
+                           {"level_3.json.meta", "m"},
+                           {"level_4.json", Compact(4, 14)},
+                           {"level_13.JSON", Compact(13, 23)},
+                           {"level_9.Txt", Compact(9, 19)},
+                           {newline, Compact(7, 17)}});
+    fs::create_directory(Levels() / "level_4.json.meta");  // not a file: stays
+    ScopedLogCapture log;
+    const LevelValidator::RenumberReport report = LevelValidator::RenumberLevelFiles(Levels().string());
+
+    ASSERT_EQ(report.moved.size(), 2u);
+    EXPECT_EQ(report.moved[0].from, "level_3.json");
+    EXPECT_EQ(report.moved[0].removedMeta, "level_3.json.meta");
+    EXPECT_EQ(report.moved[1].from, "level_4.json");
+    EXPECT_EQ(report.moved[1].removedMeta, "");
+    EXPECT_FALSE(fs::exists(Levels() / "level_3.json.meta"));
+    EXPECT_TRUE(fs::is_directory(Levels() / "level_4.json.meta"));
+
+    std::map<std::string, std::string> untouched(
+        {{newline, "invalid level filename format"},
+         {"level_13.JSON", "extension .JSON is not one the loader serves (.json, .txt)"},
+         {"level_9.Txt", "extension .Txt is not one the loader serves (.json, .txt)"},
+         {"level_4.json.meta", "a folder, not a file"}});
+    std::map<std::string, std::string> got;
+    for (const auto& file : report.untouched) got[file.name] = file.reason;
+    EXPECT_EQ(got, untouched);
+    EXPECT_TRUE(fs::exists(Levels() / "level_13.JSON"));
+    // Log lines and the tool's output hold each name on one line.
+    EXPECT_EQ(LevelValidator::PrintableName(newline), "level_\\n7.json");
+    EXPECT_EQ(LevelValidator::PrintableName(std::string("a\x01\\b", 4)), "a\\x01\\\\b");
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "Invalid level filename format: level_\\n7"));
+    EXPECT_TRUE(log->Contains(LogLevel::Info, REORDERED));
 }
 
 // ---- property: random folders ---------------------------------------------------------------------

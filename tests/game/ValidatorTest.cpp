@@ -45,7 +45,8 @@ TunnelData Tunnel(int x, int y, int orientation, std::vector<DinosaurColor> queu
 }
 
 // A 3 x 3 board whose single red ship takes exactly the red dinosaurs given, so only the rule under
-// test can speak.
+// test can speak. A board with no red one gets a red dinosaur queued in its first tunnel, as a stage
+// of capacity 0 is a fault of its own.
 LevelData Board3(std::vector<DinosaurData> dinosaurs, std::vector<TunnelData> tunnels = {},
                  std::vector<SerializableVector2Int> holes = {}) {
     LevelData level;
@@ -54,6 +55,10 @@ LevelData Board3(std::vector<DinosaurData> dinosaurs, std::vector<TunnelData> tu
     for (const auto& d : dinosaurs) red += d.color == RED ? 1 : 0;
     for (const auto& t : tunnels)
         for (const auto& q : t.dinosaurs) red += q.color == RED ? 1 : 0;
+    if (red == 0 && !tunnels.empty()) {
+        tunnels.front().dinosaurs.push_back({RED});
+        red = 1;
+    }
     level.busSequence = {Ship(RED, red)};
     level.dinosaurs = std::move(dinosaurs);
     level.tunnels = std::move(tunnels);
@@ -136,7 +141,8 @@ TEST(ValidatorTest, ContentRules) {
         {"facing left off the grid", Board3({}, {Tunnel(0, 1, LEFT)}), {},
          {VE::InvalidTunnelSpawnPoint, VE::BlockedPassengerPath}},
         {"facing down onto a free cell", Board3({}, {Tunnel(1, 0, DOWN)}), {}, {}},
-        {"an unknown orientation releases onto the tunnel's own cell", Board3({}, {Tunnel(1, 1, 7)}), {}, {}},
+        {"an unknown orientation releases onto the tunnel's own cell, and is a board fault",
+         Board3({}, {Tunnel(1, 1, 7)}), {}, {VE::InvalidTunnelOrientation}},
         {"spawn point on another tunnel", Board3({}, {Tunnel(0, 1, RIGHT), Tunnel(1, 1, UP)}), {},
          {VE::InvalidTunnelSpawnPoint}},
         {"spawn point on a hole", Board3({}, {Tunnel(1, 1, UP)}, {{1, 0}}), {}, {VE::InvalidTunnelSpawnPoint}},
@@ -158,8 +164,10 @@ TEST(ValidatorTest, ContentRules) {
          With(Board3({Dino(0, 3)}, {Tunnel(2, 1, UP)}, {{0, 1}, {1, 1}, {0, 2}, {1, 2}}),
               [](LevelData& l) { l.gridSize = {3, 4}; }),
          {}, {VE::BlockedPassengerPath}},
-        {"a dinosaur off the grid beside a free cell has a way", Board3({Dino(-1, 1)}), {}, {}},
-        {"a dinosaur far off the grid has none", Board3({Dino(7, 7)}), {}, {VE::BlockedPassengerPath}},
+        {"a dinosaur off the grid beside a free cell has a way, but is off the grid", Board3({Dino(-1, 1)}), {},
+         {VE::ObjectOutsideGrid}},
+        {"a dinosaur far off the grid has none: board faults come after", Board3({Dino(7, 7)}), {},
+         {VE::BlockedPassengerPath, VE::ObjectOutsideGrid}},
         {"one entry per blocked dinosaur and tunnel",
          Board3({Dino(0, 2), Dino(2, 2)}, {Tunnel(1, 2, DOWN)}, {{0, 1}, {1, 1}, {2, 1}}), {},
          {VE::InvalidTunnelSpawnPoint, VE::BlockedPassengerPath, VE::BlockedPassengerPath, VE::BlockedPassengerPath}},
@@ -189,7 +197,14 @@ TEST(ValidatorTest, MessagePerError) {
         {4, "Too many dinosaurs for available ships"},
         {5, "Tunnels have invalid spawn points"},
         {6, "Dinosaurs or tunnel spawn points have no valid path to first row"},
-        {7, "Unknown validation error"},
+        {7, "Dinosaurs or stages have a colour outside the five"},
+        {8, "Two objects share a cell"},
+        {9, "Dinosaurs or tunnels are outside the grid"},
+        {10, "Dinosaurs or tunnels stand on a hole"},
+        {11, "Stages must have a capacity greater than 0"},
+        {12, "Tunnels must face up, right, down or left"},
+        {13, "Grid size, bench slots or time limit are outside the game's limits"},
+        {14, "Unknown validation error"},
         {-1, "Unknown validation error"},
     };
     for (const auto& [value, text] : table)
@@ -215,6 +230,93 @@ TEST(ValidatorTest, UserTextCountsRepeatsInOrderOfFirstAppearance) {
         EXPECT_EQ(message, text);
         EXPECT_EQ(valid, text == "Successfully Saved!");
     }
+}
+
+// ---- board rules: a level the game cannot play never passes --------------------------------------
+
+DinosaurColor Color(int value) { return static_cast<DinosaurColor>(value); }
+
+struct BoardFaultCase {
+    const char* name;
+    LevelData level;
+    std::string text;  // the whole user text
+};
+
+TEST(ValidatorTest, BoardFaultsNameTheirObjectAfterTheOtherLines) {
+    const std::string QUEUE = "Tunnel at (1, 1): queued dinosaur ";
+    const BoardFaultCase cases[] = {
+        {"a dinosaur colour outside the five", Board3({Dino(0, 0), Dino(1, 0, Color(7))}),
+         MARK + "Dinosaur at (1, 0) has colour 7, not one of the five (0 to 4)"},
+        {"a negative dinosaur colour", Board3({Dino(0, 0), Dino(1, 0, Color(-1))}),
+         MARK + "Dinosaur at (1, 0) has colour -1, not one of the five (0 to 4)"},
+        {"a queued colour outside the five", Board3({Dino(0, 0)}, {Tunnel(1, 1, UP, {RED, Color(5)})}),
+         MARK + QUEUE + "2 has colour 5, not one of the five (0 to 4)"},
+        {"a stage colour outside the five: the shortfall line first",
+         With(Board3({Dino(0, 0)}), [](LevelData& l) { l.busSequence.push_back(Ship(Color(9), 1)); }),
+         MARK + "Not enough dinosaurs to fill ships\n" + MARK + "Stage 2 has colour 9, not one of the five (0 to 4)"},
+        {"two dinosaurs on one cell", Board3({Dino(2, 0), Dino(2, 0)}), MARK + "Two objects on cell (2, 0)"},
+        {"a dinosaur on a tunnel", Board3({Dino(1, 1)}, {Tunnel(1, 1, UP)}), MARK + "Two objects on cell (1, 1)"},
+        {"two tunnels on one cell",
+         Board3({}, {Tunnel(1, 2, UP), Tunnel(1, 2, UP)}),
+         MARK + "Two objects on cell (1, 2)"},
+        {"three on one cell is one line", Board3({Dino(0, 0), Dino(0, 0)}, {Tunnel(0, 0, DOWN)}),
+         MARK + "3 objects on cell (0, 0)"},
+        {"a dinosaur outside the grid",
+         With(Board3({Dino(0, 0), Dino(4, 3)}), [](LevelData& l) { l.gridSize = {4, 4}; }),
+         MARK + "Dinosaur at (4, 3) is outside the 4 x 4 grid"},
+        {"a tunnel outside the grid", Board3({}, {Tunnel(3, 1, LEFT)}),
+         MARK + "Tunnel at (3, 1) is outside the 3 x 3 grid"},
+        {"a dinosaur on a hole", Board3({Dino(0, 0), Dino(1, 1)}, {}, {{1, 1}}),
+         MARK + "Dinosaur at (1, 1) stands on a hole"},
+        {"a tunnel on a hole", Board3({}, {Tunnel(1, 1, UP)}, {{1, 1}}), MARK + "Tunnel at (1, 1) stands on a hole"},
+        {"a stage of capacity 0",
+         With(Board3({Dino(0, 0)}), [](LevelData& l) { l.busSequence.push_back(Ship(GREEN, 0)); }),
+         MARK + "Stage 2 has capacity 0"},
+        {"a negative capacity is a surplus too, said first",
+         With(Board3({Dino(0, 0)}), [](LevelData& l) { l.busSequence.push_back(Ship(GREEN, -2)); }),
+         MARK + "Too many dinosaurs for available ships\n" + MARK + "Stage 2 has capacity -2"},
+        {"a tunnel facing no side", Board3({}, {Tunnel(1, 1, 7)}),
+         MARK + "Tunnel at (1, 1) has orientation 7, not one of 0 to 3 (up, right, down, left)"},
+        {"a tunnel facing -1", Board3({}, {Tunnel(1, 1, -1)}),
+         MARK + "Tunnel at (1, 1) has orientation -1, not one of 0 to 3 (up, right, down, left)"},
+        {"limits the game refuses",
+         With(Board3({Dino(0, 0)}), [](LevelData& l) { l.gridSize = {65, 2}; l.benchSlots = 21; }),
+         MARK + "Grid size 65 x 2 is outside 1 x 1 .. 64 x 64\n" + MARK + "Bench slots 21 is outside 0 .. 20"},
+        {"an infinite time limit",
+         With(Board3({Dino(0, 0)}), [](LevelData& l) { l.timeLimit = std::numeric_limits<float>::infinity(); }),
+         MARK + "Time limit must be a finite number of seconds"},
+        {"the old lines keep their order, the board lines follow",
+         With(Board3({Dino(0, 2), Dino(0, 2), Dino(2, 2)}, {}, {{0, 1}, {1, 1}, {2, 1}}),
+              [](LevelData& l) { l.timeLimit = 0; }),
+         MARK + TIME_TEXT + "\n" + MARK + PATH_TEXT + " (x3)\n" + MARK + "Two objects on cell (0, 2)"},
+        {"board faults are found without ships too",
+         With(Board3({Dino(0, 0), Dino(0, 0)}), [](LevelData& l) { l.busSequence.clear(); }),
+         MARK + "Level must have at least one ship\n" + MARK + "Two objects on cell (0, 0)"},
+    };
+    // Every value in the skip list: the board rules are never skipped.
+    Errors all;
+    for (int value = 0; value <= 13; ++value) all.push_back(static_cast<VE>(value));
+    for (const BoardFaultCase& c : cases) {
+        const auto [valid, message] = LevelValidator::ValidateLevelDataWithMessage(c.level, {});
+        EXPECT_FALSE(valid) << c.name;
+        EXPECT_EQ(message, c.text) << c.name;
+        EXPECT_FALSE(LevelValidator::ValidateLevelData(c.level, all).first) << c.name;
+    }
+}
+
+TEST(ValidatorTest, BoardFaultsAreListedAfterTheOtherErrors) {
+    LevelData level = Board3({Dino(1, 2), Dino(1, 2, Color(6))}, {Tunnel(2, 0, UP)}, {{0, 2}, {2, 2}, {1, 1}});
+    level.busSequence.push_back(Ship(BLUE, 0));
+    level.tunnels.push_back(Tunnel(5, 5, 9));
+    const auto [valid, errors] = LevelValidator::ValidateLevelData(level, {});
+    EXPECT_FALSE(valid);
+    const Errors expected = {
+        // The rules that were there before, in their order...
+        VE::InvalidTunnelSpawnPoint, VE::InvalidTunnelSpawnPoint, VE::BlockedPassengerPath,
+        VE::BlockedPassengerPath, VE::BlockedPassengerPath, VE::BlockedPassengerPath,
+        // ...then the board: dinosaurs, tunnels, shared cells, stages.
+        VE::InvalidColor, VE::ObjectOutsideGrid, VE::InvalidTunnelOrientation, VE::SharedCell, VE::InvalidCapacity};
+    EXPECT_EQ(errors, expected) << Names(errors);
 }
 
 // The ways out are found by one flood fill; this checks it against a plain breadth-first search
@@ -269,9 +371,10 @@ TEST(ValidatorTest, WaysOutAgreeWithAPlainSearchOnRandomBoards) {
         for (const auto& d : level.dinosaurs) expected += ReferencePath({d.x, d.y}, level) ? 0 : 1;
         for (const auto& t : level.tunnels) expected += ReferencePath(Spawn(t), level) ? 0 : 1;
 
+        // Off-grid cells and shared cells are board faults of their own; only the ways out count here.
         const auto [valid, errors] = LevelValidator::ValidateLevelData(level, {VE::InvalidTunnelSpawnPoint});
-        EXPECT_EQ(static_cast<long>(errors.size()), expected) << LevelJson::ToJson(level, false);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), VE::BlockedPassengerPath), expected);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), VE::BlockedPassengerPath), expected)
+            << LevelJson::ToJson(level, false);
     }
 }
 
@@ -281,7 +384,8 @@ TEST(ValidatorTest, GridTooLargeToSearchIsReportedNotAllocated) {
     level.gridSize = {100000, 100000};
     const auto [valid, errors] = LevelValidator::ValidateLevelData(level, {});
     EXPECT_FALSE(valid);
-    EXPECT_EQ(errors, Errors{VE::BlockedPassengerPath});  // the first-row dinosaur is still out
+    // The first-row dinosaur is still out; the grid itself is beyond what the game loads.
+    EXPECT_EQ(errors, (Errors{VE::BlockedPassengerPath, VE::OutOfLimits}));
     EXPECT_TRUE(log->Contains(LogLevel::Error,
                               "LevelValidator: gridSize 100000 x 100000 is too large to search for ways out; only the "
                               "first row counts as reachable"));

@@ -30,9 +30,13 @@
 //
 // Layout: each sub-command is one Add...Command function that registers its options and sets the
 // exit code from its run; new ones (validate, solve, renumber) go beside AddPathsCommand.
-// Exit codes: 0 done, 1 bad input (a clear error on stderr), other values for command-line misuse.
+// Exit codes: 0 done; 1 failed (an invalid level, a file that is not a usable level, a level that
+// could not be renumbered: a clear error on stderr); 2 bad command line, said in one line on stderr
+// ("quarryleap-levels: --bogus is not an option (see --help)").
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -56,6 +60,15 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_BAD_INPUT = 1;
+constexpr int EXIT_BAD_COMMAND_LINE = 2;
+
+constexpr const char* COMMANDS = "paths, validate, renumber or solve";
+
+// One line for every bad command line, whatever it was.
+int RefuseCommandLine(const std::string& what) {
+    std::fprintf(stderr, "quarryleap-levels: %s (see --help)\n", what.c_str());
+    return EXIT_BAD_COMMAND_LINE;
+}
 
 // Options every sub-command takes; applied before a sub-command runs.
 struct CommonOptions {
@@ -199,18 +212,21 @@ int RunRenumber(const std::string& dir) {
         return EXIT_BAD_INPUT;
     }
     const game::LevelValidator::RenumberReport report = game::LevelValidator::RenumberLevelFiles(dir);
+    // Names are printed escaped, so a newline in one cannot break the one-line-per-file output.
+    const auto name = [](const std::string& fileName) { return game::LevelValidator::PrintableName(fileName); };
     for (const auto& move : report.moved) {
         const std::string change = LevelNumberChange(move.oldLevelNumber, move.newLevelNumber);
         if (move.from == move.to) {
-            std::printf("%s rewritten %s\n", move.from.c_str(), change.c_str());
+            std::printf("%s rewritten %s\n", name(move.from).c_str(), change.c_str());
         } else {
-            std::printf("%s -> %s %s\n", move.from.c_str(), move.to.c_str(), change.c_str());
+            std::printf("%s -> %s %s\n", name(move.from).c_str(), move.to.c_str(), change.c_str());
         }
+        if (!move.removedMeta.empty())
+            std::printf("%s removed with %s\n", name(move.removedMeta).c_str(), name(move.from).c_str());
     }
     for (const auto& file : report.untouched)
-        std::printf("%s left untouched: %s\n", file.name.c_str(), file.reason.c_str());
-    std::printf("%s\n", report.rewritten ? "Level files have been reordered and fixed"
-                                          : "All level files are properly sequenced");
+        std::printf("%s left untouched: %s\n", name(file.name).c_str(), file.reason.c_str());
+    std::printf("%s\n", game::LevelValidator::RenumberOutcome(report).c_str());
     return report.complete ? EXIT_OK : EXIT_BAD_INPUT;
 }
 
@@ -255,18 +271,50 @@ void AddSolveCommand(CLI::App& app, const CommonOptions& common, int& exitCode) 
     CLI::App* command = app.add_subcommand("solve", "Find a winning order of taps, or show that there is none");
     struct Options {
         std::string file;
-        std::uint64_t budget = game::SolverOptions{}.stateBudget;
+        std::string budget;  // read here, so a word or a number past 64 bits gets a plain answer
         bool script = false;
     };
     auto options = std::make_shared<Options>();
     command->add_option("FILE", options->file, "Level file (JSON)")->required();
-    command->add_option("--budget", options->budget, "States to search before answering unknown")
-        ->check(CLI::PositiveNumber);
+    command->add_option("--budget", options->budget,
+                        "States to search before answering unknown (a whole number, 1 or more)");
     command->add_flag("--script", options->script, "Print the order as a script for quarryleap --script");
     command->callback([options, &common, &exitCode] {
+        std::uint64_t budget = game::SolverOptions{}.stateBudget;
+        if (!options->budget.empty()) {
+            const std::string& text = options->budget;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), budget);
+            if (error != std::errc() || end != text.data() + text.size() || budget == 0) {
+                exitCode = RefuseCommandLine("solve: --budget: " + text + " is not a number of states (1 to " +
+                                             std::to_string(UINT64_MAX) + ")");
+                return;
+            }
+        }
         common.Apply();
-        exitCode = RunSolve(options->file, options->budget, options->script);
+        exitCode = RunSolve(options->file, budget, options->script);
     });
+}
+
+// ---- the command line's own faults ---------------------------------------------------------------
+
+// What was wrong, in this tool's words, naming the argument at fault.
+std::string DescribeParseError(const CLI::App& app, const CLI::ParseError& e) {
+    const std::vector<CLI::App*> given = app.get_subcommands();
+    const std::string command = given.empty() ? "" : given.front()->get_name() + ": ";
+    std::string text = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        // "The following argument was not expected: --bogus" (or "arguments were ... a b"): the first.
+        std::string extra = text.substr(text.find(": ") == std::string::npos ? 0 : text.find(": ") + 2);
+        extra = extra.substr(0, extra.find(' '));
+        if (!extra.empty() && extra.front() == '-') return command + extra + " is not an option";
+        if (given.empty()) return extra + " is not a command (commands: " + COMMANDS + ")";
+        return command + "unexpected argument " + extra;
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        // "--data: 1 required TEXT missing"
+        return command + text.substr(0, text.find(':')) + " needs a value";
+    }
+    return command + text;  // "FILE is required" and the rest say it well enough
 }
 
 }  // namespace
@@ -275,7 +323,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Quarry Leap level tools: check level files from the command line."};
     CommonOptions common;
     app.add_option("--data", common.data, "Folder of the player's settings (the saved look is only reported)");
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);  // none is refused below, in this tool's own words
 
     int exitCode = EXIT_OK;
     AddPathsCommand(app, common, exitCode);
@@ -283,6 +331,15 @@ int main(int argc, char** argv) {
     AddRenumberCommand(app, common, exitCode);
     AddSolveCommand(app, common, exitCode);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return RefuseCommandLine(DescribeParseError(app, e));
+    }
+    if (app.get_subcommands().empty()) return RefuseCommandLine(std::string("a command is required: ") + COMMANDS);
     return exitCode;
 }

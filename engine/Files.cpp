@@ -9,6 +9,9 @@
 #include <random>
 #include <system_error>
 
+#include <csignal>
+#include <ctime>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
@@ -38,6 +41,21 @@ void WriteError(const std::string& path, const std::string& step, int error) {
     Log::Error("Files: could not write " + path + ": " + step + ": " + ErrnoText(error));
 }
 
+// What a player can act on, for the usual ways a write fails; the step and the system's words
+// otherwise.
+std::string WriteReason(const fs::path& folder, const std::string& step, int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case EROFS: return "the folder " + folder.string() + " is read-only";
+        case EACCES:
+        case EPERM: return "no permission to write in " + folder.string();
+        default: return step + ": " + ErrnoText(error);
+    }
+}
+
+constexpr const char* kTemporaryMark = ".tmp-";
+
 // Closes a descriptor on every way out of a function.
 class Descriptor {
 public:
@@ -62,7 +80,7 @@ private:
 std::string TemporaryName(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     static std::minstd_rand salt(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
-    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+    std::string name = "." + target.filename().string() + kTemporaryMark + std::to_string(::getpid()) + "-" +
                        std::to_string(counter++) + "-" + std::to_string(salt() % 1000000);
     return (target.parent_path() / name).string();
 }
@@ -170,15 +188,20 @@ void MappedFile::Reset() {
     copy_.clear();
 }
 
-std::optional<std::string> Files::ReadAllText(const std::string& path, std::uintmax_t maxBytes) {
+std::optional<std::string> Files::ReadAllText(const std::string& path, std::uintmax_t maxBytes, int* error) {
+    int unused = 0;
+    int& failure = error ? *error : unused;
+    failure = 0;
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
-        ReadError(path, ErrnoText(errno));
+        failure = errno;
+        ReadError(path, ErrnoText(failure));
         return std::nullopt;
     }
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) {
-        ReadError(path, ErrnoText(errno));
+        failure = errno;
+        ReadError(path, ErrnoText(failure));
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -200,7 +223,8 @@ std::optional<std::string> Files::ReadAllText(const std::string& path, std::uint
         ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ReadError(path, ErrnoText(errno));
+            failure = errno;
+            ReadError(path, ErrnoText(failure));
             return std::nullopt;
         }
         if (got == 0) break;
@@ -213,10 +237,11 @@ std::optional<std::string> Files::ReadAllText(const std::string& path, std::uint
     return text;
 }
 
-bool Files::WriteAllTextAtomic(const std::string& path, std::string_view text) {
+bool Files::WriteAllTextAtomic(const std::string& path, std::string_view text, std::string* reason) {
     const fs::path target(path);
     if (!target.has_filename()) {
         Log::Error("Files: could not write " + path + ": not a file name");
+        if (reason) *reason = path + " is not a file name";
         return false;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -235,7 +260,9 @@ bool Files::WriteAllTextAtomic(const std::string& path, std::string_view text) {
         if (fdValue < 0 && errno != EEXIST) break;
     }
     if (fdValue < 0) {
-        WriteError(path, "creating the temporary file", errno);
+        const int error = errno;
+        WriteError(path, "creating the temporary file", error);
+        if (reason) *reason = WriteReason(folder, "creating the temporary file", error);
         return false;
     }
     Descriptor fd(fdValue);
@@ -244,6 +271,7 @@ bool Files::WriteAllTextAtomic(const std::string& path, std::string_view text) {
         if (fd.Get() >= 0) ::close(fd.Release());
         ::unlink(temp.c_str());
         WriteError(path, step, error);
+        if (reason) *reason = WriteReason(folder, step, error);
         return false;
     };
 
@@ -268,14 +296,68 @@ std::string Files::Combine(const std::string& a, const std::string& b) {
     return (fs::path(a) / b).string();
 }
 
-bool Files::CreateDirectories(const std::string& path) {
+bool Files::CreateDirectories(const std::string& path, std::string* reason) {
     std::error_code ec;
     fs::create_directories(path, ec);
     std::error_code typeError;
     if (fs::is_directory(path, typeError)) return true;
-    Log::Error("Files: could not create the folder " + path + ": " +
-               (ec ? ec.message() : std::string("a file is in the way")));
+    const std::string why = ec ? ec.message() : std::string("a file is in the way");
+    Log::Error("Files: could not create the folder " + path + ": " + why);
+    if (reason) *reason = "the folder " + path + " cannot be made (" + why + ")";
     return false;
+}
+
+int Files::RemoveStaleTemporaries(const std::string& path) {
+    const fs::path target(path);
+    if (!target.has_filename()) return 0;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = "." + target.filename().string() + kTemporaryMark;
+    // A save takes a moment; a temporary this old lost its writer even if its number lives again.
+    constexpr time_t kAbandonedAfterSeconds = 60 * 60;
+
+    int removed = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+
+        // Ours look like <pid>-<count>-<random>, all digits.
+        const std::string suffix = name.substr(prefix.size());
+        int parts = 0;
+        bool digits = true;
+        size_t start = 0;
+        for (size_t i = 0; i <= suffix.size() && digits; ++i) {
+            if (i == suffix.size() || suffix[i] == '-') {
+                if (i == start || i - start > 18) digits = false;
+                ++parts;
+                start = i + 1;
+            } else if (suffix[i] < '0' || suffix[i] > '9') {
+                digits = false;
+            }
+        }
+        if (!digits || parts != 3) continue;
+        const long long pid = std::stoll(suffix.substr(0, suffix.find('-')));
+
+        const std::string full = it->path().string();
+        struct stat info {};
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const bool ownNumber = pid == static_cast<long long>(::getpid());
+        const bool writerGone =
+            pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+            (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        const bool abandoned = std::time(nullptr) - info.st_mtime > kAbandonedAfterSeconds;
+        if (!ownNumber && !writerGone && !abandoned) continue;
+        if (::unlink(full.c_str()) != 0) {
+            Log::Warning("Files: could not remove the stale temporary file " + full + ": " + ErrnoText(errno));
+            continue;
+        }
+        Log::Info("Files: removed the stale temporary file " + full);
+        ++removed;
+    }
+    return removed;
 }
 
 std::string Files::DataFolder() {

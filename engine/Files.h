@@ -6,8 +6,9 @@
 //  - WriteAllTextAtomic never leaves a half-written file: the text goes to a temporary file in the
 //    target's folder, is flushed to disk, renamed over the target, and the folder is flushed. When any
 //    step before the rename fails, the temporary file is removed and the old file stays as it was.
-//    Temporary files are hidden names (".<name>.tmp-<suffix>"), so folder listings filtered by
-//    extension never pick them up.
+//    Temporary files are hidden names (".<name>.tmp-<pid>-<count>-<random>"), so folder listings
+//    filtered by extension never pick them up. A write cut short by a kill leaves one behind:
+//    RemoveStaleTemporaries clears those of one target at the next start.
 //  - ReadAllText reads regular files only (never blocks on a pipe or a device) and can refuse files
 //    over a size limit, so a broken or hostile file cannot exhaust memory.
 //  - DataFolder() is where the player's settings, progress and log live:
@@ -63,14 +64,23 @@ public:
     static bool Delete(const std::string& path);            // true when a file was removed; false if none or on error
 
     // The whole file, or nullopt (error logged) when it is missing, unreadable, not a regular file or
-    // larger than maxBytes.
-    static std::optional<std::string> ReadAllText(const std::string& path, std::uintmax_t maxBytes = NoSizeLimit);
+    // larger than maxBytes. error, when given, receives the errno of a failed open or read (EACCES
+    // for a file we may not read), or 0 when the file was refused for its kind or size.
+    static std::optional<std::string> ReadAllText(const std::string& path, std::uintmax_t maxBytes = NoSizeLimit,
+                                                  int* error = nullptr);
     // Replaces the file's contents all at once; false (error logged, old file untouched) on failure.
-    // The folder must exist. An existing file keeps its permission bits.
-    static bool WriteAllTextAtomic(const std::string& path, std::string_view text);
+    // The folder must exist. An existing file keeps its permission bits. reason, when given, receives
+    // a short text for the player on failure ("the disk is full").
+    static bool WriteAllTextAtomic(const std::string& path, std::string_view text, std::string* reason = nullptr);
+    // Removes the temporary files a killed WriteAllTextAtomic of this very path left in its folder:
+    // regular files named as ours whose writer is gone (no such process, this process itself, or
+    // untouched for an hour). Links, folders and other names are never touched. Call it before this
+    // process writes the path. Returns how many were removed (each one logged at info level).
+    static int RemoveStaleTemporaries(const std::string& path);
 
     static std::string Combine(const std::string& a, const std::string& b);   // "a/b"; b when a is empty or b absolute
-    static bool CreateDirectories(const std::string& path);                   // true when the folder exists afterwards
+    // True when the folder exists afterwards; reason, when given, says why not.
+    static bool CreateDirectories(const std::string& path, std::string* reason = nullptr);
 
     static std::string DataFolder();                   // without a trailing slash
     static void SetDataFolder(const std::string& dir); // an empty dir goes back to the default folder

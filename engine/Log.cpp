@@ -1,6 +1,12 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -33,7 +39,26 @@ void StderrSink::Write(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
 }
 
-FileSink::FileSink(const std::string& path) { file_ = std::fopen(path.c_str(), "a"); }
+FileSink::FileSink(const std::string& path) {
+    // Never through a link: a planted quarryleap.log link would have us append to whatever it
+    // names. Non-blocking so a pipe in its place cannot hang the start; only a plain file is kept.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        error_ = error == ELOOP ? "it is a symbolic link" : std::strerror(error);
+    } else {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            error_ = "it is not a regular file";
+        } else {
+            ::fcntl(fd, F_SETFL, O_APPEND);
+            file_ = ::fdopen(fd, "a");
+            if (!file_) error_ = std::strerror(errno);
+        }
+        if (!file_) ::close(fd);
+    }
+    if (!file_) Log::Warning("Log: not writing the log to " + path + ": " + error_);
+}
 
 FileSink::~FileSink() {
     if (file_) std::fclose(file_);

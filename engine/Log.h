@@ -37,16 +37,20 @@ private:
     LogLevel minimum_;
 };
 
-// Appends every line to a file (the game's log in the data folder).
+// Appends every line to a file (the game's log in the data folder). The file is created if need
+// be; a symbolic link, a folder or anything but a plain file in its place is refused (one warning
+// naming the path and why), and the sink then stays closed.
 class FileSink : public LogSink {
 public:
     explicit FileSink(const std::string& path);
     ~FileSink() override;
     bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Error() const { return error_; }   // why it is not open
     void Write(LogLevel level, std::string_view text) override;
 
 private:
     std::FILE* file_ = nullptr;
+    std::string error_;
 };
 
 // Keeps every line in memory, for tests.

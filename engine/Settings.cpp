@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Files.h"
+#include "engine/JsonLimits.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -23,13 +24,28 @@ using Value = std::variant<int, std::string>;
 
 // Far above anything the game writes; a bigger file is treated as broken, not read into memory.
 constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+// The file is one flat object; anything nested this deep is broken, and is refused before the
+// parser builds (and later tears down) values that deep.
+constexpr int kMaxNesting = JsonTextRules::DEFAULT_MAX_DEPTH;
 
 struct Store {
     bool loaded = false;
-    bool mayWrite = true;                  // false when a broken file could not be moved aside
+    bool mayWrite = true;                  // false when the file on disk must not be written over
+    std::string keepReason;                // why not, for the player
+    std::string lastSaveError;             // empty after a save that worked
     std::string path;
     std::map<std::string, Value, std::less<>> values;
 };
+
+struct Events {
+    Event<const std::string&> saveFailed;
+    Event<> saved;
+};
+
+Events& SaveEvents() {
+    static Events events;
+    return events;
+}
 
 Store& State() {
     static Store store;
@@ -47,6 +63,14 @@ bool IsValidUtf8(std::string_view text) {
 
 // The values of a well-formed file, or nullopt with the reason it is not one.
 std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string& text, std::string& reason) {
+    // Only the shape limits here: a key given twice is harmless in a file of ours, the last wins.
+    JsonTextRules rules;
+    rules.maxDepth = kMaxNesting;
+    rules.refuseRepeatedMembers = false;
+    if (std::optional<std::string> fault = CheckJsonText(text, rules)) {
+        reason = *fault;
+        return std::nullopt;
+    }
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         reason = "not valid JSON";
@@ -99,19 +123,33 @@ void MoveAside(Store& store, const std::string& reason) {
         return;
     }
     store.mayWrite = false;
+    store.keepReason = store.path + " is unreadable and could not be moved aside";
     Log::Error("Settings: " + store.path + " is unreadable (" + reason + ") and could not be moved to " + aside +
                ": " + std::strerror(error) + "; started with empty settings and will not save over it");
 }
 
-void Load(Store& store) {
+void LoadFile(Store& store) {
     store.loaded = true;
     store.mayWrite = true;
+    store.keepReason.clear();
     store.values.clear();
+    // Saves cut short by a kill leave their temporary files beside ours; this run has written
+    // nothing yet, so any of ours still there is stale.
+    Files::RemoveStaleTemporaries(store.path);
     std::error_code ec;
     auto status = std::filesystem::symlink_status(store.path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return;
 
-    std::optional<std::string> text = Files::ReadAllText(store.path, kMaxFileBytes);
+    int error = 0;
+    std::optional<std::string> text = Files::ReadAllText(store.path, kMaxFileBytes, &error);
+    if (!text && (error == EACCES || error == EPERM)) {
+        // Not broken, only out of reach: moving it or saving over it would lose the progress in it.
+        store.mayWrite = false;
+        store.keepReason = "no permission to read " + store.path;
+        Log::Error("Settings: " + store.path + " cannot be read (" + std::strerror(error) +
+                   "); left it as it is, started with empty settings and will not save over it");
+        return;
+    }
     if (!text) {
         MoveAside(store, "it could not be read");
         return;
@@ -129,7 +167,7 @@ Store& Loaded() {
     Store& store = State();
     if (!store.loaded) {
         if (store.path.empty()) store.path = Files::Combine(Files::DataFolder(), "settings.json");
-        Load(store);
+        LoadFile(store);
     }
     return store;
 }
@@ -198,11 +236,26 @@ void Settings::DeleteKey(std::string_view key) {
 
 void Settings::DeleteAll() { Loaded().values.clear(); }
 
+namespace {
+
+bool Finish(Store& store, bool ok, std::string reason) {
+    if (ok) {
+        store.lastSaveError.clear();
+        SaveEvents().saved();
+    } else {
+        store.lastSaveError = reason.empty() ? std::string("the file could not be written") : std::move(reason);
+        SaveEvents().saveFailed(store.lastSaveError);
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool Settings::Save() {
     Store& store = Loaded();
     if (!store.mayWrite) {
         Log::Error("Settings: not saving over the unreadable file " + store.path);
-        return false;
+        return Finish(store, false, store.keepReason);
     }
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : store.values) {
@@ -214,15 +267,25 @@ bool Settings::Save() {
     }
     std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
+    std::string reason;
     std::filesystem::path folder = std::filesystem::path(store.path).parent_path();
-    if (!folder.empty() && !Files::CreateDirectories(folder.string())) return false;
-    return Files::WriteAllTextAtomic(store.path, text);
+    if (!folder.empty() && !Files::CreateDirectories(folder.string(), &reason)) return Finish(store, false, reason);
+    const bool written = Files::WriteAllTextAtomic(store.path, text, &reason);
+    return Finish(store, written, reason);
 }
+
+std::string Settings::LastSaveError() { return State().lastSaveError; }
+
+Event<const std::string&>& Settings::OnSaveFailed() { return SaveEvents().saveFailed; }
+
+Event<>& Settings::OnSaved() { return SaveEvents().saved; }
+
+void Settings::Load() { (void)Loaded(); }
 
 void Settings::Open(const std::string& filePath) {
     Store& store = State();
     store.path = filePath;
-    Load(store);
+    LoadFile(store);
 }
 
 std::string Settings::FilePath() { return Loaded().path; }
@@ -231,6 +294,8 @@ void Settings::Reset() {
     Store& store = State();
     store.loaded = false;
     store.mayWrite = true;
+    store.keepReason.clear();
+    store.lastSaveError.clear();
     store.path.clear();
     store.values.clear();
 }

@@ -17,13 +17,21 @@
 //    "<file>.corrupt-<UTC yyyymmdd-hhmmss>" (with "-2", "-3"... if that name is taken), one warning
 //    names both paths, and the store starts empty. If it cannot be moved aside, Save() refuses to
 //    write over it (error logged) so it is not lost.
+//  - A file that exists but may not be read (no permission) is not broken: it is left where it is,
+//    one error names it, the store starts empty and Save() refuses to write over it.
+//  - A file nested deeper than 64 arrays or objects is broken, and refused before it is parsed.
+//  - Loading first removes the temporary files that saves cut short by a kill left beside the file.
+//  - Every Save() that fails raises OnSaveFailed with a short reason for the player and keeps the
+//    values in memory; the next Save() tries again from the start. A save that works raises OnSaved.
 //  - Keys and string values must be valid UTF-8; SetString/SetInt refuse anything else (error logged,
 //    old value kept), so Save() can always write the file.
-// Callers: the game's progress and power-up code; tests use Open and Reset.
+// Callers: the game's progress and power-up code, the save notice; tests use Open and Reset.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "engine/Event.h"
 
 namespace engine {
 
@@ -37,6 +45,13 @@ public:
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     static bool Save();                             // flush to disk; false (error logged) when it failed
+    static std::string LastSaveError();             // the reason the last Save() failed; empty once one works
+    static Event<const std::string&>& OnSaveFailed();  // after each failed Save(), with its reason
+    static Event<>& OnSaved();                      // after each Save() that reached the disk
+
+    // Reads the file now unless it was read already (at start, so a broken file is dealt with
+    // before play begins).
+    static void Load();
 
     // Drops the values in memory (unsaved changes included) and loads filePath instead.
     static void Open(const std::string& filePath);

@@ -1,5 +1,7 @@
 #include "game/core/GameManager.h"
 
+#include <limits>
+
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -47,7 +49,16 @@ bool GameManager::DoesLevelExist(int levelNumber) const {
 void GameManager::OpenMainMenu() { world().LoadScene(mainMenuSceneName); }
 
 void GameManager::CompleteLevel(int levelNumber) {
-    engine::Settings::SetInt(LEVEL_KEY, levelNumber + 1);
+    // The largest level number has no next one; it stays the current level rather than wrapping
+    // round to a negative number.
+    int next = levelNumber;
+    if (levelNumber < std::numeric_limits<int>::max()) {
+        next = levelNumber + 1;
+    } else {
+        engine::Log::Warning("GameManager: level " + std::to_string(levelNumber) +
+                             " is the last level number there can be; it stays the current level");
+    }
+    engine::Settings::SetInt(LEVEL_KEY, next);
     engine::Settings::Save();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/ui/EventSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
+#include "game/ui/SaveNotice.h"
 
 namespace game {
 
@@ -18,6 +19,9 @@ void AddPersistentInstances(engine::World& world) {
         const std::string name = "bgm" + std::to_string(i);
         sound->sounds.push_back({name, engine::AudioLibrary::Get(name, 8.0f), 0.6f, 1.0f, true});
     }
+    // A failed save is told to the player wherever it happens, and the telling survives the scene
+    // change that often follows a win.
+    if (!SaveNotice::Instance()) world.Instantiate(SaveNoticeTemplate());
 }
 
 void RegisterScenes(engine::World& world) {

@@ -31,7 +31,8 @@ void RegisterScenes(engine::World& world);
 void BuildMainMenu(engine::World& world);
 void BuildGameplay(engine::World& world, const GameplayLayout& layout = {});
 
-// The single persistent instances every scene brings (a later copy removes itself).
+// The single persistent instances every scene brings (a later copy removes itself): the game
+// manager, the sound controller and the save notice.
 void AddPersistentInstances(engine::World& world);
 
 }  // namespace game

@@ -87,18 +87,21 @@ TEST_F(FilesTest, AtomicWriteFailureReportsAndLeavesFolderAsItWas) {
     struct Case {
         const char* what;
         std::string target;
+        std::string reason;   // what the player is told
     };
     Put(dir_ / "blocker", "i am a file");
     fs::create_directories(dir_ / "taken" / "inside");
     const std::vector<Case> cases = {
-        {"folder is a file", PathOf("blocker/level.json")},
-        {"folder missing", PathOf("missing/level.json")},
-        {"target is a folder", PathOf("taken")},
+        {"folder is a file", PathOf("blocker/level.json"), "creating the temporary file: Not a directory"},
+        {"folder missing", PathOf("missing/level.json"), "creating the temporary file: No such file or directory"},
+        {"target is a folder", PathOf("taken"), "replacing the old file: Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedLogCapture log;
-        EXPECT_FALSE(Files::WriteAllTextAtomic(c.target, "text"));
+        std::string reason;
+        EXPECT_FALSE(Files::WriteAllTextAtomic(c.target, "text", &reason));
+        EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(log->Count(LogLevel::Error), 1u);
         EXPECT_TRUE(log->ContainsSubstring("Files: could not write " + c.target));
         EXPECT_EQ(Names(dir_), (std::vector<std::string>{"blocker", "taken"}));

@@ -1,10 +1,14 @@
-// The log: levels, exact texts, and the file and capturing sinks.
+// The log: levels, exact texts, and the file and capturing sinks; the file sink takes only a plain file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/Log.h"
@@ -58,4 +62,49 @@ TEST(LogTest, AFileThatCannotBeOpenedIsHarmless) {
     auto file = std::make_shared<FileSink>("/nonexistent-folder/quarryleap.log");
     EXPECT_FALSE(file->IsOpen());
     file->Write(LogLevel::Error, "nowhere to go");  // must not crash
+}
+
+// The log is opened without following a link or waiting on a pipe: whatever stands in the log
+// file's place that is not a plain file is refused with a warning, and nothing it names is touched.
+TEST(LogTest, OnlyAPlainFileBecomesTheLog) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ql-logplace-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path log = dir / "quarryleap.log";
+    const fs::path victim = dir / "precious.txt";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file", [&] { fs::create_symlink(victim, log); }, "it is a symbolic link"},
+        {"a link to nothing", [&] { fs::create_symlink(dir / "made-by-the-log", log); }, "it is a symbolic link"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "No such device or address"},
+        {"a folder", [&] { fs::create_directories(log); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(log);
+        {
+            std::ofstream(victim) << "keep me\n";
+        }
+        c.make();
+        ScopedLogCapture capture;
+        FileSink sink(log.string());
+        EXPECT_FALSE(sink.IsOpen());
+        sink.Write(LogLevel::Error, "must go nowhere");
+        EXPECT_TRUE(capture->Contains(LogLevel::Warning,
+                                      "Log: not writing the log to " + log.string() + ": " + c.why));
+        EXPECT_EQ(read(victim), "keep me\n");
+        EXPECT_FALSE(fs::exists(dir / "made-by-the-log"));
+    }
+    fs::remove_all(dir);
 }

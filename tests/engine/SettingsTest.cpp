@@ -1,7 +1,9 @@
-// Settings: values survive Save and a fresh load, kinds stay apart, a broken file is kept aside.
+// Settings: values survive Save and a fresh load, kinds stay apart, a broken file is kept aside, a
+// file out of reach is left alone, a failed save says why, stale temporaries are cleared.
 #include "engine/Settings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/Files.h"
@@ -219,16 +223,154 @@ TEST_F(SettingsTest, TwoBrokenFilesInOneSecondAreBothKept) {
     EXPECT_EQ(kept, (std::vector<std::string>{"first broken", "second broken"}));
 }
 
-TEST_F(SettingsTest, FailedSaveReportsAndKeepsValuesInMemory) {
-    Put(dir_ / "blocker", "a file where the folder should be");
-    Settings::Open((dir_ / "blocker" / "settings.json").string());
+// A save that fails says why (for the player), keeps the values, and the next save tries again.
+TEST_F(SettingsTest, FailedSaveTellsWhyAndTheNextSaveTriesAgain) {
+    const fs::path blocker = dir_ / "blocker";
+    Put(blocker, "a file where the folder should be");
+    const std::string folder = (blocker / "data").string();
+    Settings::Open((blocker / "data" / "settings.json").string());
     Settings::SetInt("CurrentLevel", 12);
 
-    ScopedLogCapture log;
-    EXPECT_FALSE(Settings::Save());
-    EXPECT_GE(log->Count(LogLevel::Error), 1u);
+    std::vector<std::string> heard;
+    const auto failedId = Settings::OnSaveFailed().Add([&](const std::string& why) { heard.push_back("failed: " + why); });
+    const auto savedId = Settings::OnSaved().Add([&] { heard.push_back("saved"); });
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(Settings::Save());
+        EXPECT_FALSE(Settings::Save());   // tried again, not remembered as hopeless
+        EXPECT_GE(log->Count(LogLevel::Error), 2u);
+    }
+    const std::string why = "the folder " + folder + " cannot be made (Not a directory)";
+    EXPECT_EQ(Settings::LastSaveError(), why);
     EXPECT_EQ(Settings::GetInt("CurrentLevel"), 12);
-    EXPECT_EQ(Get(dir_ / "blocker"), "a file where the folder should be");
+    EXPECT_EQ(Get(blocker), "a file where the folder should be");
+
+    fs::remove(blocker);   // the player frees the way
+    EXPECT_TRUE(Settings::Save());
+    EXPECT_EQ(Settings::LastSaveError(), "");
+    Settings::Open((blocker / "data" / "settings.json").string());
+    EXPECT_EQ(Settings::GetInt("CurrentLevel"), 12);
+    EXPECT_EQ(heard, (std::vector<std::string>{"failed: " + why, "failed: " + why, "saved"}));
+    Settings::OnSaveFailed().Remove(failedId);
+    Settings::OnSaved().Remove(savedId);
+}
+
+// Deep nesting is refused before any value is built; brackets inside a string are text, not nesting.
+TEST_F(SettingsTest, NestingPastTheLimitIsRefusedBeforeParsing) {
+    const std::string deep = "{\"Junk\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
+    const std::string atLimit = "{\"A\": " + std::string(63, '[') + std::string(63, ']') + "}";
+    const std::string inText = "{\"Name\": \"" + std::string(200, '[') + "\\\"{\", \"CurrentLevel\": 3}";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string warning;   // empty: read as it is
+    };
+    for (const Case& c : {Case{"50,000 arrays", deep, "arrays and objects are nested deeper than 64 levels (at Junk"},
+                          Case{"64 levels, the limit", atLimit, "the value of \"A\" is neither"},
+                          Case{"brackets in a string", inText, ""}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Put(file_, c.text);
+        ScopedLogCapture log;
+        Settings::Open(file_);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(log->Entries().empty());
+            EXPECT_EQ(Settings::GetInt("CurrentLevel"), 3);
+            EXPECT_EQ(Settings::GetString("Name"), std::string(200, '[') + "\"{");
+            continue;
+        }
+        ASSERT_EQ(AsideFiles().size(), 1u);
+        EXPECT_EQ(Get(AsideFiles()[0]), c.text);
+        EXPECT_TRUE(log->ContainsSubstring("is unreadable (" + c.warning)) << log->Entries().at(0).text;
+    }
+}
+
+// A kill during a save leaves our hidden temporary file; the next load clears ours and nobody
+// else's: not a live writer's, not another file's, not a link or a folder that merely looks like one.
+TEST_F(SettingsTest, LoadingRemovesOnlyOurOwnStaleTemporaries) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string me = std::to_string(::getpid());
+    const std::string live = std::to_string(::getppid());
+    const fs::path elsewhere = dir_ / "elsewhere.txt";
+    Put(elsewhere, "not ours");
+
+    enum Kind { File, OldFile, Link, Folder };
+    struct Case {
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".settings.json.tmp-" + std::to_string(gone) + "-0-123456", File, true},   // its writer was killed
+        {".settings.json.tmp-" + me + "-3-99", File, true},          // a run before us had our number
+        {".settings.json.tmp-" + live + "-0-1", File, false},        // a live writer's, mid-save
+        {".settings.json.tmp-" + live + "-0-2", OldFile, true},      // untouched for hours: abandoned
+        {".other.json.tmp-" + std::to_string(gone) + "-0-1", File, false},
+        {".settings.json.tmp-x", File, false},
+        {".settings.json.tmp-" + std::to_string(gone) + "-0", File, false},
+        {".settings.json.tmp-" + std::to_string(gone) + "-0-1-2", File, false},
+        {".settings.json.tmp-" + std::to_string(gone) + "-0-7", Link, false},
+        {".settings.json.tmp-" + std::to_string(gone) + "-0-8", Folder, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = dir_ / c.name;
+        if (c.kind == Link) {
+            fs::create_symlink(elsewhere, path);
+        } else if (c.kind == Folder) {
+            fs::create_directories(path);
+        } else {
+            Put(path, "{\"half\": ");
+        }
+        if (c.kind == OldFile) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(3));
+    }
+    Put(file_, "{\"CurrentLevel\": 5}");
+
+    Settings::Open(file_);
+    EXPECT_EQ(Settings::GetInt("CurrentLevel"), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        EXPECT_EQ(fs::symlink_status(dir_ / c.name, ec).type() == fs::file_type::not_found, c.removed);
+    }
+    EXPECT_EQ(Get(elsewhere), "not ours");
+}
+
+// Root reads everything, so the case runs in a child process under an ordinary user id. Codes
+// from the child: 0 passed, 77 no ordinary user to be, others name the check that failed.
+TEST_F(SettingsTest, AFileWeMayNotReadIsLeftAloneAndNeverSavedOver) {
+    const std::string original = "{\"CurrentLevel\": 9}";
+    Put(file_, original);
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(file_, fs::perms::none);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        ::_exit([&]() -> int {
+            ScopedLogCapture log;
+            Settings::Open(file_);
+            if (Settings::HasKey("CurrentLevel")) return 2;
+            if (!log->ContainsSubstring("Settings: " + file_ + " cannot be read (Permission denied); left it as it is"))
+                return 3;
+            if (log->Count(LogLevel::Warning) != 0) return 4;   // nothing moved aside
+            Settings::SetInt("CurrentLevel", 1);
+            if (Settings::Save()) return 5;
+            if (Settings::LastSaveError() != "no permission to read " + file_) return 6;
+            return 0;
+        }());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed in the child";
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Get(file_), original);
+    EXPECT_TRUE(AsideFiles().empty());
 }
 
 TEST_F(SettingsTest, RefusesTextThatCannotBeSaved) {

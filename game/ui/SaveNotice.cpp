@@ -1,0 +1,99 @@
+#include "game/ui/SaveNotice.h"
+
+#include "engine/Settings.h"
+#include "engine/ui/Canvas.h"
+#include "game/templates/PlayTemplates.h"
+
+namespace game {
+
+engine::Ref<SaveNotice>& SaveNotice::InstanceRef() {
+    static engine::Ref<SaveNotice> instance;
+    return instance;
+}
+
+SaveNotice* SaveNotice::Instance() { return InstanceRef().get(); }
+
+void SaveNotice::Awake() {
+    if (InstanceRef()) {
+        world().Destroy(&gameObject());
+        return;
+    }
+    InstanceRef() = this;
+    world().DontDestroyOnLoad(&gameObject());
+    engine::Settings::OnSaveFailed().Add(this, &SaveNotice::OnSaveFailed);
+    engine::Settings::OnSaved().Add(this, &SaveNotice::OnSaved);
+    subscribed_ = true;
+    if (panel) panel->SetActive(false);
+}
+
+void SaveNotice::OnDestroy() {
+    if (subscribed_) {
+        engine::Settings::OnSaveFailed().Remove(this, &SaveNotice::OnSaveFailed);
+        engine::Settings::OnSaved().Remove(this, &SaveNotice::OnSaved);
+        subscribed_ = false;
+    }
+    if (InstanceRef().get() == this) InstanceRef().reset();
+}
+
+void SaveNotice::Update() {
+    if (!IsShowing()) return;
+    remaining_ -= world().deltaTime();
+    if (remaining_ <= 0.0f) Hide();
+}
+
+bool SaveNotice::IsShowing() const { return panel && panel->activeSelf(); }
+
+std::string SaveNotice::Message() const { return IsShowing() && messageText ? messageText->text() : std::string(); }
+
+void SaveNotice::Show(const std::string& reason) {
+    if (panel) panel->SetActive(true);
+    if (messageText) {
+        messageText->SetText(MESSAGE_PREFIX + reason);
+        FitText();
+    }
+    remaining_ = showSeconds;
+}
+
+void SaveNotice::FitText() {
+    // A long folder name wraps onto more lines than the card holds: smaller type, not a taller
+    // card over the board.
+    engine::Text& text = *messageText;
+    const auto* rt = text.rectTransform();
+    if (!rt) return;
+    const float room = rt->rect().height;
+    for (text.fontSize = baseFontSize; text.fontSize > minFontSize; text.fontSize -= 1.0f) {
+        const auto characters = text.GetCharacterInfo();
+        const int lines = characters.empty() ? 1 : characters.back().line + 1;
+        if (static_cast<float>(lines) * text.font().LineHeight(text.fontSize) * text.lineSpacing <= room) break;
+    }
+}
+
+void SaveNotice::Hide() {
+    if (panel) panel->SetActive(false);
+    remaining_ = 0.0f;
+}
+
+void SaveNotice::OnSaveFailed(const std::string& reason) { Show(reason); }
+
+void SaveNotice::OnSaved() { Hide(); }
+
+engine::Prefab SaveNoticeTemplate() {
+    return {"SaveNotice", [](engine::World& w) {
+                // Above the HUD canvas and its popups.
+                engine::GameObject* root = ui::Canvas(w, "SaveNoticeCanvas", 100);
+                // Laid out like the HUD, so the card sits exactly over the top bar on any screen.
+                root->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
+                engine::GameObject* card =
+                    ui::Panel(w, root, "SaveNoticeCard", ui::kTop, {0, -16}, {508, 92}, {0.72f, 0.2f, 0.22f, 0.96f});
+                card->GetComponent<engine::Image>()->raycastTarget = false;
+                engine::Text* text = ui::Label(w, card, "SaveNoticeText", ui::kStretch, {0, 0}, {-32, -12}, "", 22.0f,
+                                               glm::vec4(1.0f), true);
+                text->wrap = true;
+                auto* notice = root->AddComponent<SaveNotice>();
+                notice->panel = card;
+                notice->messageText = text;
+                return root;
+            }};
+}
+
+}  // namespace game

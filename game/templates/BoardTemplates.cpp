@@ -124,7 +124,8 @@ engine::Prefab TunnelTemplate() {
                 box->center = {0.0f, 0.3f, 0.0f};
                 box->size = {0.9f, 0.6f, 0.9f};
 
-                // The count floats above the tunnel on a small world-space canvas, tilted like the camera.
+                // The count floats above the tunnel on a small world-space canvas, tilted like the
+                // default camera; the tunnel keeps it facing the camera whichever way it is turned.
                 engine::GameObject* canvasObject = world.CreateObject("CountCanvas", object);
                 auto* canvas = canvasObject->AddComponent<engine::Canvas>();
                 canvas->renderMode = engine::RenderMode::WorldSpace;

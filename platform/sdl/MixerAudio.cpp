@@ -11,13 +11,115 @@
 namespace platform {
 
 namespace {
-constexpr int kChannels = 32;
 // The game's clips are mono at this rate: mixing at it keeps every clip's own samples (no stereo
 // copy at twice the rate), and the sound system makes what the speakers need of it.
 constexpr int kMixRate = 22050;
 constexpr int kMixChannels = 1;
 constexpr int kMixFrames = 512;  // about 23 ms a buffer
+
+// The device's thread asks for the next buffer here.
+void SDLCALL FeedDevice(void* mix, Uint8* stream, int bytes) {
+    auto* m = static_cast<SoundMix*>(mix);
+    const size_t samples = static_cast<size_t>(std::max(bytes, 0)) / sizeof(int16_t);
+    m->Render(reinterpret_cast<int16_t*>(stream), samples / static_cast<size_t>(m->channels()));
 }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// SoundMix
+
+SoundMix::SoundMix(int rate, int channels)
+    : channels_(std::max(channels, 1)),
+      release_(std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(std::max(rate, 1))))) {}
+
+SoundMix::Voice* SoundMix::Find(int voice) {
+    for (Voice& v : voices_)
+        if (v.id == voice) return &v;
+    return nullptr;
+}
+
+int SoundMix::Play(Pcm pcm, float volume, bool loop) {
+    if (!pcm || pcm->size() < static_cast<size_t>(channels_)) return 0;
+    const std::lock_guard lock(mutex_);
+    if (static_cast<int>(voices_.size()) >= kMaxVoices) return 0;
+    const int id = nextId_++;
+    if (nextId_ <= 0) nextId_ = 1;
+    voices_.push_back({id, std::move(pcm), 0, std::clamp(volume, 0.0f, 1.0f), loop, false});
+    return id;
+}
+
+void SoundMix::Stop(int voice) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+}
+
+void SoundMix::SetVolume(int voice, float volume) {
+    const std::lock_guard lock(mutex_);
+    if (Voice* v = Find(voice)) v->volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void SoundMix::SetPaused(int voice, bool paused) {
+    const std::lock_guard lock(mutex_);
+    if (Voice* v = Find(voice)) v->paused = paused;
+}
+
+void SoundMix::SetHeld(bool held) {
+    const std::lock_guard lock(mutex_);
+    held_ = held;
+}
+
+bool SoundMix::IsPlaying(int voice) const {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
+}
+
+int SoundMix::VoiceCount() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(voices_.size());
+}
+
+void SoundMix::Render(int16_t* out, size_t frames) {
+    const size_t ch = static_cast<size_t>(channels_);
+    const size_t n = frames * ch;
+    const std::lock_guard lock(mutex_);
+    if (held_ || voices_.empty()) {
+        // Nothing sounds: silence, and the limiter lets go as it would over silence.
+        std::fill(out, out + n, int16_t{0});
+        if (!held_) level_ *= std::pow(release_, static_cast<float>(frames));
+        return;
+    }
+    sum_.assign(n, 0.0f);
+    for (Voice& v : voices_) {
+        if (v.paused) continue;
+        const std::vector<int16_t>& pcm = *v.pcm;
+        // Whole frames only, so a loop never shifts its channels.
+        const size_t end = pcm.size() - pcm.size() % ch;
+        for (size_t i = 0; i < n; ++i) {
+            if (v.position >= end) {
+                if (!v.loop) break;
+                v.position = 0;
+            }
+            sum_[i] += static_cast<float>(pcm[v.position++]) * v.volume;
+        }
+    }
+    std::erase_if(voices_, [ch](const Voice& v) { return !v.loop && v.position >= v.pcm->size() - v.pcm->size() % ch; });
+
+    constexpr float kCeilingLevel = kCeiling * 32767.0f;
+    for (size_t f = 0; f < frames; ++f) {
+        float peak = 0.0f;
+        for (size_t c = 0; c < ch; ++c) peak = std::max(peak, std::abs(sum_[f * ch + c]));
+        // The level rises at once with a peak, so the gain is down before the peak goes out.
+        level_ = std::max(peak, level_ * release_);
+        const float gain = level_ > kCeilingLevel ? kCeilingLevel / level_ : 1.0f;
+        for (size_t c = 0; c < ch; ++c) {
+            const float s = std::clamp(sum_[f * ch + c] * gain, -kCeilingLevel, kCeilingLevel);
+            out[f * ch + c] = static_cast<int16_t>(std::lround(s));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// MixerAudio
 
 MixerAudio::~MixerAudio() { Close(); }
 
@@ -39,9 +141,9 @@ bool MixerAudio::Open() {
     }
     rate_ = frequency;
     channels_ = channels;
-    Mix_AllocateChannels(kChannels);
-    owner_.assign(kChannels, nullptr);
-    pausedByEngine_.assign(kChannels, false);
+    mix_ = std::make_unique<SoundMix>(rate_, channels_);
+    // Every sound goes through the one mix; the mixer's own channels stay unused.
+    Mix_HookMusic(FeedDevice, mix_.get());
     open_ = true;
     engine::AudioDevice::SetAudioDevice(this);
     return true;
@@ -50,13 +152,14 @@ bool MixerAudio::Open() {
 void MixerAudio::Close() {
     if (!open_) return;
     if (engine::AudioDevice::Current() == this) engine::AudioDevice::SetAudioDevice(nullptr);
-    Mix_HaltChannel(-1);
-    for (auto& [key, c] : chunks_)
-        if (c.chunk) Mix_FreeChunk(c.chunk);
-    chunks_.clear();
-    mainChannel_.clear();
+    // Unhooked under the mixer's lock: no buffer is being made from the mix after this.
+    Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mix_.reset();
+    converted_.clear();
+    mainVoice_.clear();
+    owners_.clear();
     open_ = false;
 }
 
@@ -85,94 +188,71 @@ std::vector<int16_t> MixerAudio::Convert(const engine::AudioClip& clip, int rate
     return out;
 }
 
-Mix_Chunk* MixerAudio::ChunkFor(const engine::AudioClip& clip, float pitch) {
+SoundMix::Pcm MixerAudio::PcmFor(const engine::AudioClip& clip, float pitch) {
     const int hundredths = static_cast<int>(std::lround(std::fabs(pitch) * 100.0f));
-    Chunk& c = chunks_[{&clip, hundredths}];
-    if (c.chunk && c.sourceSamples == clip.samples.size()) return c.chunk;
-    if (c.chunk) {
-        // Another clip now lives at this address: stop what still plays the old samples.
-        for (int ch = 0; ch < static_cast<int>(owner_.size()); ++ch)
-            if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
-        Mix_FreeChunk(c.chunk);
-        c.chunk = nullptr;
-    }
-    c.pcm = Convert(clip, rate_, channels_, static_cast<float>(hundredths) / 100.0f);
+    Converted& c = converted_[{&clip, hundredths}];
+    if (c.pcm && c.sourceSamples == clip.samples.size()) return c.pcm;
+    // New, or another clip now lives at this address: voices still playing the old samples keep them.
+    c.pcm = std::make_shared<const std::vector<int16_t>>(Convert(clip, rate_, channels_, static_cast<float>(hundredths) / 100.0f));
     c.sourceSamples = clip.samples.size();
-    if (c.pcm.empty()) return nullptr;
-    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), static_cast<Uint32>(c.pcm.size() * sizeof(int16_t)));
-    return c.chunk;
+    return c.pcm;
 }
 
-int MixerAudio::VolumeOf(const engine::AudioSource& source, float scale) {
-    if (source.mute) return 0;
-    return std::clamp(static_cast<int>(std::lround(source.volume * scale * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
+float MixerAudio::VolumeOf(const engine::AudioSource& source) {
+    return source.mute ? 0.0f : std::clamp(source.volume, 0.0f, 1.0f);
+}
+
+void MixerAudio::Own(int voice, const engine::AudioSource& source) {
+    std::erase_if(owners_, [this](const auto& o) { return !mix_->IsPlaying(o.first); });
+    owners_.emplace_back(voice, &source);
 }
 
 void MixerAudio::OnPlay(engine::AudioSource& source) {
     if (!open_ || !source.clip) return;
     OnStop(source);
-    Mix_Chunk* chunk = ChunkFor(*source.clip, source.pitch);
-    if (!chunk) return;
-    const int channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
-    if (channel < 0 || channel >= static_cast<int>(owner_.size())) return;
-    Mix_Volume(channel, VolumeOf(source));
-    owner_[static_cast<size_t>(channel)] = &source;
-    pausedByEngine_[static_cast<size_t>(channel)] = false;
-    mainChannel_[&source] = channel;
+    const int voice = mix_->Play(PcmFor(*source.clip, source.pitch), VolumeOf(source), source.loop);
+    if (voice == 0) return;
+    Own(voice, source);
+    mainVoice_[&source] = voice;
 }
 
 void MixerAudio::OnStop(engine::AudioSource& source) {
     if (!open_) return;
-    for (size_t ch = 0; ch < owner_.size(); ++ch)
-        if (owner_[ch] == &source) {
-            Mix_HaltChannel(static_cast<int>(ch));
-            owner_[ch] = nullptr;
-        }
-    mainChannel_.erase(&source);
+    std::erase_if(owners_, [this, &source](const auto& o) {
+        if (o.second != &source) return false;
+        mix_->Stop(o.first);
+        return true;
+    });
+    mainVoice_.erase(&source);
 }
 
 void MixerAudio::OnPause(engine::AudioSource& source) {
-    auto it = mainChannel_.find(&source);
-    if (!open_ || it == mainChannel_.end() || owner_[static_cast<size_t>(it->second)] != &source) return;
-    Mix_Pause(it->second);
-    pausedByEngine_[static_cast<size_t>(it->second)] = true;
+    auto it = mainVoice_.find(&source);
+    if (open_ && it != mainVoice_.end()) mix_->SetPaused(it->second, true);
 }
 
 void MixerAudio::OnUnPause(engine::AudioSource& source) {
-    auto it = mainChannel_.find(&source);
-    if (!open_ || it == mainChannel_.end() || owner_[static_cast<size_t>(it->second)] != &source) return;
-    pausedByEngine_[static_cast<size_t>(it->second)] = false;
-    if (!suspended_) Mix_Resume(it->second);
+    auto it = mainVoice_.find(&source);
+    if (open_ && it != mainVoice_.end()) mix_->SetPaused(it->second, false);
 }
 
 void MixerAudio::Suspend() {
-    if (!open_ || suspended_) return;
-    suspended_ = true;
-    Mix_Pause(-1);
+    if (open_) mix_->SetHeld(true);
 }
 
 void MixerAudio::Resume() {
-    if (!open_ || !suspended_) return;
-    suspended_ = false;
-    for (size_t ch = 0; ch < pausedByEngine_.size(); ++ch)
-        if (!pausedByEngine_[ch]) Mix_Resume(static_cast<int>(ch));
+    if (open_) mix_->SetHeld(false);
 }
 
 void MixerAudio::OnPlayOneShot(engine::AudioSource& source, const engine::AudioClip& clip, float volume) {
     if (!open_ || source.mute) return;
-    Mix_Chunk* chunk = ChunkFor(clip, source.pitch);
-    if (!chunk) return;
-    const int channel = Mix_PlayChannel(-1, chunk, 0);
-    if (channel < 0 || channel >= static_cast<int>(owner_.size())) return;
-    Mix_Volume(channel, std::clamp(static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME));
-    owner_[static_cast<size_t>(channel)] = &source;
-    pausedByEngine_[static_cast<size_t>(channel)] = false;
+    const int voice = mix_->Play(PcmFor(clip, source.pitch), volume, false);
+    if (voice != 0) Own(voice, source);
 }
 
 void MixerAudio::OnChanged(engine::AudioSource& source) {
-    auto it = mainChannel_.find(&source);
-    if (!open_ || it == mainChannel_.end() || owner_[static_cast<size_t>(it->second)] != &source) return;
-    Mix_Volume(it->second, VolumeOf(source));
+    auto it = mainVoice_.find(&source);
+    if (open_ && it != mainVoice_.end()) mix_->SetVolume(it->second, VolumeOf(source));
 }
 
 }  // namespace platform

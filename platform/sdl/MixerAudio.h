@@ -1,22 +1,78 @@
-// MixerAudio: the engine's AudioDevice on SDL2_mixer channels.
+// MixerAudio: the engine's AudioDevice on the sound device that SDL2_mixer opens.
 //
-// Each AudioSource's main clip plays on one mixer channel (looping with -1 loops); one-shots take
-// any free channel. Clips are converted once to the mixer's format (resampled, channels matched,
-// pitch baked in by resampling) and cached per clip and pitch. Without a sound device the game runs
-// silent: Open() logs one warning and the device is never installed.
+// Each AudioSource's main clip plays as one voice of a SoundMix (looping or once); one-shots are
+// voices of their own. Clips are converted once to the device's format (resampled, channels
+// matched, pitch baked in by resampling) and cached per clip and pitch. The mix is fed to the device
+// through the mixer's music hook, so every voice is summed in one place and goes through one
+// limiter: a crowd of sounds at once is held under full scale instead of clipping. Without a sound
+// device the game runs silent: Open() logs one warning and the device is never installed.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Audio.h"
 
-struct Mix_Chunk;
-
 namespace platform {
+
+// SoundMix: voices of signed 16-bit interleaved samples, summed in floating point, then a peak
+// limiter. The limiter's level follows the loudest sample at once and lets go over about a quarter
+// of a second; while it is above the ceiling the whole mix is scaled down to the ceiling, so no
+// sample ever reaches full scale, however many voices play. A mix that stays under the ceiling
+// comes out sample for sample as the voices were made. Render runs on the device's thread, the rest
+// on the game's; every call is safe from either. No device needed, so tests drive it directly.
+class SoundMix {
+public:
+    static constexpr float kCeiling = 0.89f;         // of full scale, about -1 dB
+    static constexpr float kReleaseSeconds = 0.25f;  // the limiter lets go over this time constant
+    static constexpr int kMaxVoices = 32;            // one more is refused
+
+    using Pcm = std::shared_ptr<const std::vector<int16_t>>;
+
+    SoundMix(int rate, int channels);
+
+    // A new voice from the start of `pcm` (whole frames); its id, or 0 when refused (no samples,
+    // or kMaxVoices already playing). A voice that is not looping ends by itself.
+    int Play(Pcm pcm, float volume, bool loop);
+    int Play(std::vector<int16_t> pcm, float volume, bool loop) {
+        return Play(std::make_shared<const std::vector<int16_t>>(std::move(pcm)), volume, loop);
+    }
+    void Stop(int voice);                      // an ended or unknown voice is ignored
+    void SetVolume(int voice, float volume);   // 0..1
+    void SetPaused(int voice, bool paused);    // a paused voice keeps its place
+    void SetHeld(bool held);                   // every voice keeps its place; silence comes out
+    bool IsPlaying(int voice) const;
+    int VoiceCount() const;
+    int channels() const { return channels_; }
+
+    // Writes `frames` frames (frames × channels samples) of the mix and moves every voice on.
+    void Render(int16_t* out, size_t frames);
+
+private:
+    struct Voice {
+        int id;
+        Pcm pcm;
+        size_t position;  // next sample
+        float volume;
+        bool loop;
+        bool paused;
+    };
+    Voice* Find(int voice);
+
+    const int channels_;
+    const float release_;   // the limiter level's fall per frame
+    mutable std::mutex mutex_;
+    std::vector<Voice> voices_;
+    std::vector<float> sum_;
+    float level_ = 0.0f;    // the limiter's level, in sample units
+    bool held_ = false;
+    int nextId_ = 1;
+};
 
 class MixerAudio : public engine::AudioDevice {
 public:
@@ -29,8 +85,8 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return open_; }
-    // Holds every channel while the game clock stands still (the window lost focus), so sound and
-    // the engine's playback clock stay in step; Resume lets them go on. Channels the engine had
+    // Holds every voice while the game clock stands still (the window lost focus), so sound and
+    // the engine's playback clock stay in step; Resume lets them go on. Voices the engine had
     // paused itself stay paused.
     void Suspend();
     void Resume();
@@ -47,22 +103,22 @@ public:
     static std::vector<int16_t> Convert(const engine::AudioClip& clip, int rate, int channels, float pitch);
 
 private:
-    struct Chunk {
-        std::vector<int16_t> pcm;
-        Mix_Chunk* chunk = nullptr;
+    struct Converted {
+        SoundMix::Pcm pcm;         // a playing voice keeps its own hold on the samples
         size_t sourceSamples = 0;  // guards against a new clip at a freed clip's address
     };
-    Mix_Chunk* ChunkFor(const engine::AudioClip& clip, float pitch);
-    static int VolumeOf(const engine::AudioSource& source, float scale = 1.0f);
+    SoundMix::Pcm PcmFor(const engine::AudioClip& clip, float pitch);
+    static float VolumeOf(const engine::AudioSource& source);
+    // Remembers whose voice it is (so Stop finds its one-shots too), forgetting voices that ended.
+    void Own(int voice, const engine::AudioSource& source);
 
     bool open_ = false;
-    bool suspended_ = false;
-    std::vector<bool> pausedByEngine_;  // per channel
     int rate_ = 22050;
-    int channels_ = 2;
-    std::map<std::pair<const engine::AudioClip*, int>, Chunk> chunks_;  // clip, pitch in hundredths
-    std::unordered_map<const engine::AudioSource*, int> mainChannel_;
-    std::vector<const engine::AudioSource*> owner_;  // per channel: whose sound plays there
+    int channels_ = 1;
+    std::unique_ptr<SoundMix> mix_;
+    std::map<std::pair<const engine::AudioClip*, int>, Converted> converted_;  // clip, pitch in hundredths
+    std::unordered_map<const engine::AudioSource*, int> mainVoice_;
+    std::vector<std::pair<int, const engine::AudioSource*>> owners_;  // voice, whose sound it is
 };
 
 }  // namespace platform

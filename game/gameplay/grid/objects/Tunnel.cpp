@@ -1,6 +1,10 @@
 #include "game/gameplay/grid/objects/Tunnel.h"
 
+#include <cmath>
+
+#include "engine/Camera.h"
 #include "engine/Log.h"
+#include "engine/ui/Canvas.h"
 #include "game/gameplay/grid/GridController.h"
 #include "game/gameplay/grid/objects/Dinosaur.h"
 
@@ -33,7 +37,11 @@ void Tunnel::Initialize(const TunnelData& data, GridController* controller) {
     if (data.orientation >= 0 && data.orientation < 4) {
         const OrientationRow& row = ORIENTATIONS[data.orientation];
         exitDirection = row.exitOffset;
+        // The count does not turn with the tunnel: it keeps the unturned tilt until a camera is found.
+        engine::GameObject* canvas = CountCanvas();
+        const glm::quat countRotation = canvas ? canvas->transform().rotation() : glm::quat(1, 0, 0, 0);
         transform().SetRotation(engine::Euler(0.0f, row.turnDegrees, 0.0f));
+        if (canvas) canvas->transform().SetRotation(countRotation);
         hasKnownOrientation = true;
     } else {
         engine::Log::Warning("Tunnel at " + gridPosition.ToString() + ": orientation " + std::to_string(data.orientation) +
@@ -42,6 +50,7 @@ void Tunnel::Initialize(const TunnelData& data, GridController* controller) {
 
     dinosaurQueue.assign(data.dinosaurs.begin(), data.dinosaurs.end());
     UpdateCountText(RemainingDinosaurs());
+    FaceCountToCamera();
 }
 
 bool Tunnel::TrySpawnNextDinosaur() {
@@ -91,6 +100,26 @@ int Tunnel::GetOrientationFromDirection(Vector2Int direction) {
     for (int i = 0; i < 4; ++i)
         if (ORIENTATIONS[i].exitOffset == direction) return i;
     return 0;
+}
+
+engine::GameObject* Tunnel::CountCanvas() const {
+    if (!countText) return nullptr;
+    for (engine::GameObject* o = &countText->gameObject(); o; o = o->parent()) {
+        if (o == &gameObject()) return nullptr;
+        if (o->GetComponent<engine::Canvas>()) return o;
+    }
+    return nullptr;
+}
+
+void Tunnel::FaceCountToCamera() {
+    engine::GameObject* canvas = CountCanvas();
+    const engine::Camera* camera = canvas ? engine::Camera::main() : nullptr;
+    if (!camera) return;
+    // Parallel to the screen with the camera's up: upright and unstretched wherever the tunnel
+    // stands and whichever way it faces.
+    const glm::quat facing = camera->transform().rotation();
+    const glm::quat now = canvas->transform().rotation();
+    if (std::abs(glm::dot(now, facing)) < 0.999999f) canvas->transform().SetRotation(facing);
 }
 
 void Tunnel::UpdateCountText(int count) {

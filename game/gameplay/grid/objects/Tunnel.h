@@ -14,7 +14,9 @@
 //    registered on the exit cell before the call returns, so two tunnels sharing an exit never both
 //    release into it. A release raises no OnGridUpdated; the next one happens at the next board
 //    change after the walk out has ended.
-//  - The count text shows how many are still inside and is hidden once none is left.
+//  - The count text shows how many are still inside and is hidden once none is left. Its canvas
+//    faces the main camera every frame (screen-parallel, upright), so a side-facing tunnel's count
+//    reads like any other and keeps the same size; with no camera it keeps the unturned tilt.
 // Callers: GridController (Initialize, TriggerTunnelSpawns, GetLevelData) and the editor.
 #pragma once
 
@@ -50,7 +52,12 @@ public:
     // (0, -1) -> 0, (1, 0) -> 1, (0, 1) -> 2, (-1, 0) -> 3; anything else -> 0.
     static int GetOrientationFromDirection(Vector2Int direction);
 
+    void Update() override { FaceCountToCamera(); }
+
 private:
+    // The count's canvas object: the nearest object holding a Canvas above the count text.
+    engine::GameObject* CountCanvas() const;
+    void FaceCountToCamera();
     void UpdateCountText(int count);
     engine::Task SpawnDinosaurSequence(Vector2Int exitPosition);
 

@@ -28,6 +28,9 @@ float Canvas::scaleFactor() const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return constantScaleFactor > 0.0f ? constantScaleFactor : 1.0f;
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
     const glm::vec2 screen = ScreenSize(*this);
+    const glm::vec2 ratio = screen / referenceResolution;
+    if (screenMatch == CanvasScreenMatch::Expand) return std::min(ratio.x, ratio.y);
+    if (screenMatch == CanvasScreenMatch::Shrink) return std::max(ratio.x, ratio.y);
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     const float logW = std::log2(screen.x / referenceResolution.x);
     const float logH = std::log2(screen.y / referenceResolution.y);

@@ -8,8 +8,10 @@
 //    follows the screen against referenceResolution (540 × 960): matchWidthOrHeight 0 matches the
 //    width (factor = screen width / 540), 1 matches the height (screen height / 960), and a value in
 //    between blends the two geometrically (2^lerp(log2 w-ratio, log2 h-ratio, match)). The default
-//    matches the width, the natural choice for a portrait game. ConstantPixelSize uses
-//    constantScaleFactor instead.
+//    matches the width, the natural choice for a portrait game. screenMatch Expand takes the smaller
+//    of the two ratios instead (the canvas is at least the reference size both ways, so nothing
+//    on it grows past its share of a wide or tall screen); Shrink takes the larger.
+//    ConstantPixelSize uses constantScaleFactor instead.
 //    The canvas keeps its own object's transform at the screen centre scaled by that factor, so the
 //    world position of anything on it is its screen point in pixels (origin bottom-left, y up).
 //  - World-space canvases are a rectangle in the scene: the canvas object's RectTransform gives its
@@ -43,6 +45,7 @@ class World;
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+enum class CanvasScreenMatch { MatchWidthOrHeight, Expand, Shrink };
 
 class Canvas : public Component {
 public:
@@ -52,7 +55,8 @@ public:
     int sortingOrder = 0;                            // higher draws on top; ties: later canvas on top
     CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
     glm::vec2 referenceResolution{540.0f, 960.0f};   // ScaleWithScreenSize
-    float matchWidthOrHeight = 0.0f;                 // 0 = width, 1 = height
+    CanvasScreenMatch screenMatch = CanvasScreenMatch::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0.0f;                 // 0 = width, 1 = height (MatchWidthOrHeight)
     float constantScaleFactor = 1.0f;                // ConstantPixelSize
 
     bool IsScreenSpace() const { return renderMode == RenderMode::ScreenSpaceOverlay; }

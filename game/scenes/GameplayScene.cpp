@@ -1,5 +1,7 @@
 // The gameplay scene: level controller, board, bench, portal, the HUD and its popups.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/Camera.h"
 #include "engine/Rendering.h"
@@ -22,8 +24,129 @@ using engine::GameObject;
 
 namespace {
 
-UIController* BuildHud(engine::World& world, LevelController* level) {
+// Sizes of the pieces, in cells of the board (a dinosaur stands on one cell and takes the board's
+// scale wherever it goes): the tallest look with room to spare, and the reach of a body turned any
+// way from its centre.
+constexpr float kDinosaurHeight = 0.95f;
+constexpr float kDinosaurReach = 0.7f;
+// The portal keeps its own size: its ring and base around the spawn point, in scene units.
+constexpr glm::vec3 kPortalMin{-0.9f, 0.0f, -0.35f};
+constexpr glm::vec3 kPortalMax{0.9f, 1.95f, 0.35f};
+// Free room kept between the pieces and the HUD bars or the screen's sides, in parts of the screen.
+constexpr float kScreenGap = 0.015f;
+
+// Lays the level out for the screen it is played on. When the board is placed, the bench and the
+// portal are set back from its first row far enough that a dinosaur on the bench never hides behind
+// the heads of the first row, and the portal's base never behind a dinosaur on the bench, whatever
+// the board's scale; the bench's rows are fitted to the board's width. Every frame the camera is
+// framed so that the board, the bench and the portal lie between the HUD bars, which keeps every
+// dinosaur clear of the bars (a press that starts on a bar never reaches the board) at any window
+// shape.
+class PlayAreaLayout : public engine::Component {
+public:
+    ENGINE_TYPE(PlayAreaLayout)
+
+    GameplayLayout layout;
+    float baseSlotSpacing = 1.5f;
+    engine::Ref<LevelController> level;
+    engine::Ref<GridPositioningManager> positioning;
+    engine::Ref<engine::GameObject> boardEdge;
+    engine::Ref<engine::GameObject> benchSlots;
+    engine::Ref<engine::GameObject> portalSpawn;
+    std::vector<engine::Ref<engine::GameObject>> hudBars;
+
+    void OnDestroy() override {
+        if (positioning) positioning->OnGridPositioned.Remove(this, &PlayAreaLayout::OnBoardPlaced);
+    }
+    void Update() override { FrameCamera(); }
+
+    // Each new board: the bench and the portal are set back for its scale before they are built.
+    void OnBoardPlaced() {
+        if (!level || !positioning || !boardEdge || !benchSlots || !portalSpawn) return;
+        const LevelData* data = level->GetLevelData();
+        Bench* bench = level->GetBench();
+        engine::Camera* camera = engine::Camera::main();
+        if (!data || !bench || !camera) return;
+        const float s = positioning->transform().localScale.x;
+        if (!(s > 0.0f)) return;
+        const float height = kDinosaurHeight * s;
+        const float reach = kDinosaurReach * s;
+        const glm::vec3 eye = camera->transform().position();
+        // Where the line from the camera over a point at depth z and height h meets the ground: what
+        // stands there, lower, is hidden behind the point on screen.
+        const auto behind = [&](float z, float h) { return eye.y > h ? z + h * (z - eye.z) / (eye.y - h) : z + 100.0f; };
+        const float gap = 0.15f * s;
+        const float edge = boardEdge->transform().position().z;
+
+        bench->slotSpacing = std::max(baseSlotSpacing, 1.3f * reach);
+        bench->minSlotSpacing = std::min(bench->slotSpacing, 1.15f * reach);
+        bench->maxRowWidth = positioning->targetWorldSize * (1.0f - 2.0f * positioning->screenMarginPercentage / 100.0f);
+        const int rows = std::max(1, bench->LayoutFor(data->benchSlots).rows);
+
+        // Front row: clear of the first row's heads, and no nearer the board than the default.
+        const float firstRowFront = edge - 0.5f * s + reach;
+        const float front = std::max(edge + (layout.benchZ - layout.boardEdgeZ), behind(firstRowFront, height) + reach + gap);
+        const auto rowGap = [&](float z) { return behind(z + reach, height) + reach + gap - z; };
+        float rowSpacing = rowGap(front);
+        rowSpacing = rowGap(front + rowSpacing * static_cast<float>(std::max(0, rows - 2)));  // the last pair needs most
+        bench->rowSpacing = rowSpacing;
+        const float back = front + rowSpacing * static_cast<float>(rows - 1);
+        const float portal = std::max(back + (layout.portalZ - layout.benchZ), behind(back + reach, height) - kPortalMin.z + gap);
+
+        benchSlots->transform().SetPosition({0.0f, 0.0f, front});
+        portalSpawn->transform().SetPosition({0.0f, 0.0f, portal});
+    }
+
+private:
+    void FrameCamera() {
+        engine::Camera* camera = engine::Camera::main();
+        if (!camera || !positioning || !positioning->IsInitialized()) return;
+        const glm::vec2 screen(static_cast<float>(world().screenWidth()), static_cast<float>(world().screenHeight()));
+        if (screen.x <= 0.0f || screen.y <= 0.0f) return;
+
+        std::vector<glm::vec3> points;
+        const auto addBox = [&points](glm::vec3 lo, glm::vec3 hi) {
+            for (int i = 0; i < 8; ++i)
+                points.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+        };
+        const float s = positioning->transform().localScale.x;
+        const glm::vec3 board = positioning->transform().position();
+        if (const LevelData* data = level ? level->GetLevelData() : nullptr) {
+            const glm::vec2 size(static_cast<float>(data->gridSize.x), static_cast<float>(data->gridSize.y));
+            addBox({board.x, board.y, board.z - s * size.y}, {board.x + s * size.x, board.y + kDinosaurHeight * s, board.z});
+        }
+        const glm::vec3 reach(kDinosaurReach * s, 0.0f, kDinosaurReach * s);
+        if (Bench* bench = level ? level->GetBench() : nullptr)
+            for (const auto& slot : bench->slots)
+                if (slot) {
+                    const glm::vec3 p = slot->transform().position();
+                    addBox(p - reach, p + reach + glm::vec3(0.0f, kDinosaurHeight * s, 0.0f));
+                }
+        if (portalSpawn) {
+            const glm::vec3 p = portalSpawn->transform().position();
+            addBox(p + kPortalMin, p + kPortalMax);
+        }
+        if (points.empty()) return;
+
+        // The free band between the bars at the top and the bars at the bottom.
+        glm::vec2 lo(0.0f), hi = screen;
+        for (const auto& bar : hudBars) {
+            if (!bar) continue;
+            const engine::Rect r = engine::RectTransform::ScreenRectOf(*bar);
+            if (r.center().y > screen.y * 0.5f)
+                hi.y = std::min(hi.y, r.yMin());
+            else
+                lo.y = std::max(lo.y, r.yMax());
+        }
+        const glm::vec2 margin = screen * kScreenGap;
+        camera->FrameInside(points, lo + margin, hi - margin);
+    }
+};
+
+UIController* BuildHud(engine::World& world, LevelController* level, std::vector<engine::Ref<GameObject>>& bars) {
     GameObject* canvas = ui::Canvas(world, "GameCanvas");
+    // The bars keep their share of the screen however wide or tall the window is.
+    canvas->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
     auto* hud = canvas->AddComponent<UIController>();
     hud->gameCanvas = canvas->GetComponent<engine::Canvas>();
     hud->winPopupPrefab = PopupTemplate(true);
@@ -32,7 +155,10 @@ UIController* BuildHud(engine::World& world, LevelController* level) {
     GameObject* top = ui::Panel(world, canvas, "TopBar", ui::kTop, {0, -16}, {508, 92}, {0.12f, 0.16f, 0.28f, 0.78f});
     hud->levelText = ui::Label(world, top, "LevelText", ui::kTopLeft, {22, -10}, {200, 72}, "Level", 34.0f,
                                glm::vec4(1.0f), true, engine::TextAnchor::MiddleLeft);
-    hud->timerText = ui::Label(world, top, "TimerText", ui::kTopRight, {-22, -10}, {96, 72}, "0", 40.0f,
+    // The countdown grows about its middle, which sits in the middle of the bar's height, so at
+    // twice its size in the last seconds it still fits inside the bar.
+    constexpr ui::Anchor kTopRightAboutCentre{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}};
+    hud->timerText = ui::Label(world, top, "TimerText", kTopRightAboutCentre, {-72, -46}, {96, 72}, "0", 40.0f,
                                glm::vec4(1.0f), true);
 
     GameObject* bottom = ui::Panel(world, canvas, "BottomBar", ui::kBottom, {0, 16}, {508, 84}, {0.12f, 0.16f, 0.28f, 0.7f});
@@ -40,6 +166,7 @@ UIController* BuildHud(engine::World& world, LevelController* level) {
               glm::vec4(1.0f, 1.0f, 1.0f, 0.9f));
     bottom->SetActive(false);
     hud->BottomBar = bottom;
+    bars = {top, bottom};
 
     GameObject* overlay = ui::Panel(world, canvas, "TapToStart", ui::kStretch, {0, 0}, {0, 0}, {0.05f, 0.08f, 0.15f, 0.45f}, "");
     auto* startButton = overlay->AddComponent<engine::Button>();
@@ -104,7 +231,19 @@ void BuildGameplay(engine::World& world, const GameplayLayout& layout) {
     level->bench = bench;
     level->portalController = portal;
     level->boardAnchor = anchor;
-    level->uiController = BuildHud(world, level);
+    std::vector<engine::Ref<GameObject>> bars;
+    level->uiController = BuildHud(world, level, bars);
+
+    auto* fit = world.CreateObject("PlayAreaLayout")->AddComponent<PlayAreaLayout>();
+    fit->layout = layout;
+    fit->baseSlotSpacing = bench->slotSpacing;
+    fit->level = level;
+    fit->positioning = boardObject->GetComponent<GridPositioningManager>();
+    fit->boardEdge = boardEdge;
+    fit->benchSlots = slots;
+    fit->portalSpawn = spawn;
+    fit->hudBars = bars;
+    if (fit->positioning) fit->positioning->OnGridPositioned.Add(fit, &PlayAreaLayout::OnBoardPlaced);
 }
 
 }  // namespace game

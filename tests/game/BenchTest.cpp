@@ -1,4 +1,8 @@
 // The bench: layout of the row, reservation order, fullness.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "game/gameplay/bench/Bench.h"
@@ -18,7 +22,7 @@ engine::Prefab SlotTemplate() {
 
 class BenchTest : public ::testing::Test {
 protected:
-    Bench* MakeBench(int slots) {
+    Bench* MakeBench(int slots, float maxRowWidth = 0.0f) {
         Bench* b = nullptr;
         {
             engine::World::BuildScope build(world);
@@ -27,6 +31,7 @@ protected:
             b = world.CreateObject("Bench")->AddComponent<Bench>();
             b->benchSlotPrefab = SlotTemplate();
             b->slotsParent = parent;
+            b->maxRowWidth = maxRowWidth;
         }
         b->InitializeSlots(slots);
         return b;
@@ -48,6 +53,55 @@ TEST_F(BenchTest, RowIsCentredOnTheParent) {
             EXPECT_FLOAT_EQ(b->slots[i]->transform().localPosition.x, c.xs[i]);
             EXPECT_FLOAT_EQ(b->slots[i]->transform().position().z, 6.0f);
             EXPECT_EQ(b->slots[i]->SlotId(), static_cast<int>(i));
+        }
+    }
+}
+
+// A bench wider than the room it has takes more rows, then closes its seats up; ids run row by row
+// from the left of the front row.
+TEST_F(BenchTest, ALongBenchTakesRowsAndClosesUpToFitItsWidth) {
+    struct Case {
+        int count;
+        float maxWidth;
+        int rows;
+        float spacing;
+        float seatScale;
+    };
+    // Spacing 1.5, no closer than 1.0 while rows can be added, rows 1.5 apart, at most 4 rows.
+    for (const Case& c : {
+             Case{6, 8.0f, 1, 1.5f, 1.0f},   // 7.5 wide: one row
+             Case{7, 8.0f, 2, 1.5f, 1.0f},   // 9 wide: two rows of 4 and 3
+             Case{12, 8.0f, 2, 1.5f, 1.0f},  // two rows of 6, 7.5 wide
+             Case{20, 8.0f, 3, 8.0f / 6.0f, 1.0f},  // three rows of 7, closed up to fit
+             Case{20, 2.0f, 4, 0.5f, 0.5f},  // four rows of 5 and still too wide: seats shrink
+             Case{20, 0.0f, 1, 1.5f, 1.0f},  // no limit: one row
+         }) {
+        SCOPED_TRACE(std::to_string(c.count) + " seats in " + std::to_string(c.maxWidth));
+        Bench* b = MakeBench(c.count, c.maxWidth);
+        const Bench::Layout layout = b->LayoutFor(c.count);
+        EXPECT_EQ(layout.rows, c.rows);
+        EXPECT_FLOAT_EQ(layout.spacing, c.spacing);
+        ASSERT_EQ(b->slots.size(), static_cast<size_t>(c.count));
+        const int perRow = (c.count + c.rows - 1) / c.rows;
+        std::vector<float> rowLeft(static_cast<size_t>(c.rows), INFINITY), rowRight(static_cast<size_t>(c.rows), -INFINITY);
+        for (int i = 0; i < c.count; ++i) {
+            const engine::Transform& t = b->slots[static_cast<size_t>(i)]->transform();
+            const int row = i / perRow;
+            EXPECT_EQ(b->slots[static_cast<size_t>(i)]->SlotId(), i);
+            EXPECT_FLOAT_EQ(t.localPosition.z, 1.5f * static_cast<float>(row)) << "slot " << i;
+            EXPECT_FLOAT_EQ(t.localScale.x, c.seatScale) << "slot " << i;
+            if (i % perRow > 0) {
+                EXPECT_NEAR(t.localPosition.x - b->slots[static_cast<size_t>(i - 1)]->transform().localPosition.x, c.spacing, 1e-4f)
+                    << "slot " << i << " sits right of the one before";
+            }
+            rowLeft[static_cast<size_t>(row)] = std::min(rowLeft[static_cast<size_t>(row)], t.localPosition.x);
+            rowRight[static_cast<size_t>(row)] = std::max(rowRight[static_cast<size_t>(row)], t.localPosition.x);
+        }
+        for (int row = 0; row < c.rows; ++row) {
+            EXPECT_NEAR(rowLeft[static_cast<size_t>(row)], -rowRight[static_cast<size_t>(row)], 1e-4f) << "row " << row << " centred";
+            if (c.maxWidth > 0.0f) {
+                EXPECT_LE(rowRight[static_cast<size_t>(row)] - rowLeft[static_cast<size_t>(row)], c.maxWidth + 1e-4f);
+            }
         }
     }
 }

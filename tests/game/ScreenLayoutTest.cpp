@@ -1,0 +1,301 @@
+// The level laid out for the screen it is played on: at every window shape the board, the bench and
+// the portal stand clear of the HUD bars and inside the screen, a dinosaur seated on the bench hides
+// neither behind the first row's heads nor in front of the portal's base, the countdown stays
+// inside its bar, and the bot wins through the same presses a player makes.
+//
+// The pieces are measured with the models the window draws, so the check is what a player sees.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/Camera.h"
+#include "engine/Random.h"
+#include "engine/Rendering.h"
+#include "engine/Settings.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/GameManager.h"
+#include "game/data/LevelJson.h"
+#include "game/gameplay/LevelController.h"
+#include "game/gameplay/bench/Bench.h"
+#include "game/gameplay/grid/GridController.h"
+#include "game/gameplay/grid/objects/Dinosaur.h"
+#include "game/gameplay/grid/objects/Tunnel.h"
+#include "game/gameplay/portals/Portal.h"
+#include "game/gameplay/portals/PortalController.h"
+#include "game/scenes/Scenes.h"
+#include "game/solver/AutoplayBot.h"
+#include "game/ui/UIController.h"
+#include "platform/assets/Models.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "support/TempContent.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Rect;
+
+struct Screen {
+    int width;
+    int height;
+};
+const Screen kScreens[] = {{540, 960}, {1280, 720}, {1920, 1080}, {1024, 768}, {3840, 2160}, {360, 640}, {720, 1600}};
+
+fs::path ShippedLevel(int n) {
+    return fs::path(QL_SOURCE_CONTENT_DIR) / "Assets/Resources/Levels" / ("level_" + std::to_string(n) + ".json");
+}
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+std::vector<int> ShippedLevels() {
+    std::vector<int> numbers;
+    for (int n = 1; fs::exists(ShippedLevel(n)); ++n) numbers.push_back(n);
+    return numbers;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+std::string Show(const Rect& r) {
+    std::ostringstream out;
+    out << "[" << r.xMin() << ".." << r.xMax() << " x " << r.yMin() << ".." << r.yMax() << "]";
+    return out.str();
+}
+
+// The screen box of a model-space box placed by a world matrix.
+Rect Project(const engine::Camera& camera, const glm::mat4& toWorld, glm::vec3 lo, glm::vec3 hi) {
+    glm::vec2 a(INFINITY), b(-INFINITY);
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+        const glm::vec2 p(camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corner, 1.0f))));
+        a = glm::min(a, p);
+        b = glm::max(b, p);
+    }
+    return Rect::FromMinMax(a, b);
+}
+
+const assets::Model& ModelOf(const engine::GameObject& object) {
+    const auto* mesh = object.GetComponent<engine::MeshRenderer>();
+    return assets::ModelLibrary::FindOrBox(mesh ? mesh->mesh : std::string());
+}
+Rect ScreenBoxOf(const engine::Camera& camera, const engine::GameObject& object) {
+    const assets::Model& model = ModelOf(object);
+    return Project(camera, object.transform().localToWorldMatrix(), model.boundsMin, model.boundsMax);
+}
+
+// A dinosaur standing at a point of the board or the bench, turned any way: the box that holds its
+// model whatever its heading, at the board's scale.
+Rect StandingBox(const engine::Camera& camera, const assets::Model& dinosaur, glm::vec3 at, float scale) {
+    float reach = 0.0f;
+    for (const float x : {dinosaur.boundsMin.x, dinosaur.boundsMax.x})
+        for (const float z : {dinosaur.boundsMin.z, dinosaur.boundsMax.z}) reach = std::max(reach, std::hypot(x, z));
+    const glm::mat4 place = glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(scale));
+    return Project(camera, place, {-reach, dinosaur.boundsMin.y, -reach}, {reach, dinosaur.boundsMax.y, reach});
+}
+
+// The portal's base: the part of its model below the ring.
+Rect PortalBaseBox(const engine::Camera& camera, const engine::GameObject& portal) {
+    const assets::Model& model = ModelOf(portal);
+    glm::vec3 lo(INFINITY), hi(-INFINITY);
+    for (const assets::MeshPart& part : model.parts)
+        for (const assets::Vertex& v : part.vertices)
+            if (v.position.y <= 0.35f) {
+                lo = glm::min(lo, v.position);
+                hi = glm::max(hi, v.position);
+            }
+    return Project(camera, portal.transform().localToWorldMatrix(), lo, hi);
+}
+
+// The gameplay scene for one shipped level on a screen of the given size, opened from the menu.
+class ScreenLayout : public ::testing::Test {
+protected:
+    void Open(int number, Screen screen) { Open(number, ReadText(ShippedLevel(number)), screen); }
+    void Open(const game::LevelData& data, Screen screen) {
+        Open(data.levelNumber, game::LevelJson::ToJson(data, true), screen);
+    }
+    void Open(int number, const std::string& text, Screen screen) {
+        content.WriteLevel(number, text);
+        engine::Random::InitState(static_cast<uint32_t>(number));
+        engine::Settings::SetInt(game::GameManager::LEVEL_KEY, number);
+        session = std::make_unique<Session>();  // a fresh world for every level
+        engine::World& world = session->world;
+        platform::HeadlessPlatform& platform = session->platform;
+        world.SetScreenSize(screen.width, screen.height);
+        game::RegisterScenes(world);
+        world.LoadSceneNow(game::kMainMenuScene);
+        platform.Step();
+        ASSERT_NE(game::GameManager::Instance(), nullptr);
+        game::GameManager::Instance()->StartGame();
+        platform.Step();
+        ASSERT_EQ(world.activeSceneName(), game::kGameplayScene);
+        platform.Step();
+        level = world.FindFirstObjectOfType<game::LevelController>();
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(level->GetLevelData(), nullptr);
+    }
+    void StartPlay() {
+        engine::World& world = session->world;
+        engine::GameObject* overlay = world.FindObject("TapToStart");
+        ASSERT_NE(overlay, nullptr);
+        session->platform.Tap(engine::RectTransform::ScreenRectOf(*overlay).center());
+        session->platform.Step();
+        ASSERT_EQ(level->CurrentState(), game::GameState::Playing);
+    }
+    // The HUD's own rectangles: the bars and everything on them.
+    std::vector<std::pair<std::string, Rect>> HudRects() const {
+        std::vector<std::pair<std::string, Rect>> out;
+        for (const char* name : {"TopBar", "BottomBar", "LevelText", "TimerText", "Hint"}) {
+            engine::GameObject* o = session->world.FindObject(name);
+            EXPECT_NE(o, nullptr) << name << " is on screen in play";
+            if (o) out.emplace_back(name, engine::RectTransform::ScreenRectOf(*o));
+        }
+        return out;
+    }
+
+    // Every dinosaur, tunnel, bench slot and the portal on screen and clear of the HUD; and a
+    // dinosaur seated on any slot (turned any way) too, clear of the portal's base and of the heads
+    // of dinosaurs on the first row.
+    void ExpectClearLayout(Screen screen) {
+        engine::World& world = session->world;
+        const Rect whole{0.0f, 0.0f, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+        const engine::Camera& camera = *engine::Camera::main();
+        const auto hud = HudRects();
+        const auto expectOnScreenAndClear = [&](const Rect& box, const std::string& where) {
+            EXPECT_TRUE(whole.Contains(box.min()) && whole.Contains(box.max())) << where << " leaves the screen";
+            for (const auto& [name, rect] : hud) EXPECT_FALSE(Overlap(box, rect)) << where << " lies under " << name << " " << Show(rect);
+        };
+
+        std::vector<std::pair<std::string, const engine::GameObject*>> pieces;
+        for (const game::Dinosaur* d : world.FindObjectsOfType<game::Dinosaur>()) pieces.emplace_back("dinosaur", &d->gameObject());
+        for (const game::Tunnel* t : world.FindObjectsOfType<game::Tunnel>()) pieces.emplace_back("tunnel", &t->gameObject());
+        for (const auto& slot : level->GetBench()->slots) pieces.emplace_back("bench slot", &slot->gameObject());
+        const game::Portal* portal = level->GetPortalController()->GetActivePortal();
+        ASSERT_NE(portal, nullptr);
+        pieces.emplace_back("portal", &portal->gameObject());
+        ASSERT_EQ(level->GetBench()->slots.size(), static_cast<size_t>(std::max(0, level->GetLevelData()->benchSlots)));
+        for (const auto& [what, object] : pieces) {
+            const glm::vec3 at = object->transform().position();
+            const Rect box = ScreenBoxOf(camera, *object);
+            expectOnScreenAndClear(box, what + " at (" + std::to_string(at.x) + ", " + std::to_string(at.z) + ") " + Show(box));
+        }
+
+        const game::GridController* grid = level->grid.get();
+        const float scale = grid->transform().localScale.x;
+        const assets::Model& look = assets::ModelLibrary::FindOrBox("Dinosaur/Default");
+        const Rect base = PortalBaseBox(camera, portal->gameObject());
+        std::vector<Rect> firstRow;
+        for (int x = 0; x < level->GetLevelData()->gridSize.x; ++x)
+            firstRow.push_back(StandingBox(camera, look, grid->GetWorldPosition({x, 0}), scale));
+        for (const auto& slot : level->GetBench()->slots) {
+            const Rect seated = StandingBox(camera, look, slot->transform().position(), scale);
+            const std::string where = "a dinosaur on seat " + std::to_string(slot->SlotId()) + " " + Show(seated);
+            expectOnScreenAndClear(seated, where);
+            EXPECT_FALSE(Overlap(seated, base)) << where << " covers the portal's base " << Show(base);
+            for (const Rect& head : firstRow) EXPECT_FALSE(Overlap(seated, head)) << where << " hides behind the first row " << Show(head);
+        }
+    }
+
+    struct Session {
+        engine::World world;
+        platform::HeadlessPlatform platform{world};
+    };
+    testing_support::TempContent content;
+    std::unique_ptr<Session> session;
+    game::LevelController* level = nullptr;
+};
+
+class ScreenLayoutTest : public ScreenLayout, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(ScreenLayoutTest, EveryPieceOfEveryShippedLevelIsOnScreenAndClearOfTheHud) {
+    const std::vector<int> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 30u);
+    for (int number : levels) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        Open(number, GetParam());
+        StartPlay();
+        ExpectClearLayout(GetParam());
+        if (HasFailure()) return;  // one level's failures are enough to read
+    }
+}
+
+// Any bench from none to twenty seats, beside the smallest and the largest boards.
+TEST_P(ScreenLayoutTest, BenchesOfUpToTwentySeatsFitTheScreen) {
+    for (const game::Vector2Int board : {game::Vector2Int{3, 3}, game::Vector2Int{8, 8}, game::Vector2Int{6, 2}})
+        for (const int seats : {0, 1, 5, 8, 9, 13, 20}) {
+            SCOPED_TRACE(std::to_string(board.x) + " x " + std::to_string(board.y) + " board, " + std::to_string(seats) + " seats");
+            game::LevelData data;
+            data.levelNumber = 1;
+            data.gridSize = {board.x, board.y};
+            for (int x = 0; x < board.x; ++x)
+                for (int y = 0; y < board.y; ++y) data.dinosaurs.push_back({x, y, game::DinosaurColor::Blue, false});
+            data.busSequence = {{game::DinosaurColor::Blue, 0, board.x * board.y}};
+            data.timeLimit = 60.0f;
+            data.benchSlots = seats;
+            Open(data, GetParam());
+            StartPlay();
+            ExpectClearLayout(GetParam());
+            if (HasFailure()) return;
+        }
+}
+
+TEST_P(ScreenLayoutTest, TheCountdownStaysInsideItsBarAtItsLargestAndReadable) {
+    const Screen screen = GetParam();
+    Open(22, screen);
+    StartPlay();
+    game::UIController* hud = level->uiController.get();
+    ASSERT_NE(hud, nullptr);
+    const Rect bar = engine::RectTransform::ScreenRectOf(*session->world.FindObject("TopBar"));
+    const Rect levelLabel = engine::RectTransform::ScreenRectOf(*session->world.FindObject("LevelText"));
+    // Three digits at the base size; in the last ten seconds two digits and less, growing to twice.
+    for (const float seconds : {150.0f, 10.0f, 9.6f, 5.0f, 0.4f, 0.0f}) {
+        SCOPED_TRACE(std::to_string(seconds) + " s left");
+        hud->SetTimerText(seconds);
+        const std::vector<engine::CharacterQuad> quads = hud->timerText->GetCharacterQuads();
+        ASSERT_FALSE(quads.empty());
+        glm::vec2 lo(INFINITY), hi(-INFINITY);
+        for (const engine::CharacterQuad& q : quads) {
+            lo = glm::min(lo, q.rect.min());
+            hi = glm::max(hi, q.rect.max());
+        }
+        const Rect ink = Rect::FromMinMax(lo, hi);
+        EXPECT_TRUE(bar.Contains(ink.min()) && bar.Contains(ink.max())) << "ink " << Show(ink) << " bar " << Show(bar);
+        EXPECT_FALSE(Overlap(ink, levelLabel)) << "ink " << Show(ink) << " level label " << Show(levelLabel);
+        EXPECT_GE(ink.height, 14.0f) << "readable on the smallest screen";
+    }
+}
+
+// The big boards, whose first rows the bars once covered in landscape: the bot presses where a
+// player would and wins each.
+TEST_P(ScreenLayoutTest, TheBotWinsTheBigLevelsThroughThePlayersPresses) {
+    for (const int number : {17, 22, 28}) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        Open(number, GetParam());
+        game::AutoplayBot* bot = game::AutoplayBot::Attach(session->world);
+        const float timeLimit = level->GetLevelData()->timeLimit;
+        ASSERT_TRUE(session->platform.RunUntil([bot] { return bot->finished(); },
+                                               static_cast<int>((timeLimit + 30.0f) / session->platform.step())));
+        EXPECT_EQ(bot->status(), "solved");
+        EXPECT_EQ(bot->tapsMade(), static_cast<int>(bot->plan().size()));
+        EXPECT_EQ(bot->mismatches(), 0);
+        EXPECT_EQ(level->CurrentState(), game::GameState::Won);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutTest, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace

@@ -127,11 +127,15 @@ bool ScriptRunner::OpenLevel() {
     manager->StartGame();
     platform_.Step();  // the scene load happens at the end of this frame
     if (world_.activeSceneName() != game::kGameplayScene) {
-        out_ << "error: level " << level << " has no level file\n";
+        out_ << "error: level " << level << ": there is no level file\n";
         return false;
     }
     Hook();
     platform_.Step();  // the level controller loads the level before this first frame
+    if (hooks_->level && !hooks_->level->LoadError().empty()) {
+        out_ << "error: level " << level << ": " << hooks_->level->LoadError() << "\n";
+        return false;
+    }
     return true;
 }
 

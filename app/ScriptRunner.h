@@ -13,6 +13,7 @@
 //   capacity N/M       stage COLOUR       bench I: COLOUR
 //   won | failed | paused | playing      (the level's state changed)
 //   result: STATE      (last line: Won, Failed, Playing or Paused)
+//   error: level N: REASON    (the only line when the level cannot be played)
 #pragma once
 
 #include <iosfwd>
@@ -47,8 +48,8 @@ public:
     ScriptRunner(engine::World& world, platform::HeadlessPlatform& platform, std::ostream& out);
     ~ScriptRunner();
 
-    // Opens the gameplay scene through the main menu's start, as a player would. False (with a
-    // message on `out`) when the current level cannot be played.
+    // Opens the gameplay scene through the main menu's start, as a player would. False, with the
+    // line "error: level N: <reason>" on `out`, when the current level cannot be played.
     bool OpenLevel();
     // Runs the commands; returns the final state's name for the result line.
     std::string Run(const std::vector<ScriptCommand>& commands);

@@ -1,12 +1,15 @@
 // quarryleap: the game. Picks a backend, builds the first scene and runs the frame loop.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/ScriptRunner.h"
 #include "engine/Files.h"
@@ -56,6 +59,77 @@ std::string FindContentRoot(const std::string& option) {
     return QL_SOURCE_CONTENT_DIR;
 }
 
+// A whole number from lo to hi in plain digits, else the option's one-line complaint: "abc is not a
+// level number (1 to 1000000)". The parser names the option in front of it.
+CLI::Validator WholeNumber(long long lo, long long hi, const std::string& what) {
+    const std::string range = " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+    return CLI::Validator(
+        [lo, hi, what, range](std::string& text) -> std::string {
+            long long value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, ec] = std::from_chars(text.data(), end, value);
+            if (!text.empty() && ec == std::errc() && stop == end && value >= lo && value <= hi) return {};
+            const std::string shown = text.size() > 24 ? text.substr(0, 21) + "..." : text;
+            return (shown.empty() ? std::string("an empty value") : shown) + " is not " + what + range;
+        },
+        "", "");
+}
+
+// Every bad command line gets one line on stderr and exit code 2; --help prints the help and exits 0.
+int CommandLineError(const CLI::App& app, const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::string text = e.what();
+    // "--level: 1 required INT missing" says it in the parser's words.
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && text.find(" required ") != std::string::npos &&
+        text.find(" missing") != std::string::npos && text.find(": ") != std::string::npos)
+        text = text.substr(0, text.find(": ")) + " needs a value";
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::fprintf(stderr, "quarryleap: %s (see --help)\n", text.c_str());
+    return 2;
+}
+
+// The level numbers of the installed level files, as "levels 1–30", "levels 1–4, 7" or "level 3".
+std::string InstalledLevels() {
+    namespace fs = std::filesystem;
+    std::vector<long long> numbers;
+    std::error_code ec;
+    for (fs::directory_iterator it(engine::Resources::ResourcesFolder() + "/Levels", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::path& path = it->path();
+        const std::string stem = path.stem().string();
+        if (path.extension() != ".json" && path.extension() != ".txt") continue;
+        if (stem.rfind("level_", 0) != 0 || stem.size() == 6 || stem.size() > 16) continue;
+        long long n = 0;
+        const char* first = stem.data() + 6;
+        const auto [stop, err] = std::from_chars(first, stem.data() + stem.size(), n);
+        if (err == std::errc() && stop == stem.data() + stem.size()) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers.empty()) return "no levels are installed";
+    if (numbers.size() == 1) return "level " + std::to_string(numbers[0]) + " is installed";
+    std::string ranges;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        if (!ranges.empty()) ranges += ", ";
+        ranges += std::to_string(numbers[i]);
+        if (j > i) ranges += "\u2013" + std::to_string(numbers[j]);
+        i = j + 1;
+    }
+    return "levels " + ranges + " are installed";
+}
+
+// The level a run opened, when it could not be built: "error: level 5: gridSize 0 x 3 is ...".
+// False when it loaded (or no level was opened).
+bool ReportRefusedLevel(engine::World& world, std::ostream& out) {
+    const auto* level = world.FindFirstObjectOfType<game::LevelController>();
+    if (!level || level->LoadError().empty()) return false;
+    out << "error: level " << level->currentLevel << ": " << level->LoadError() << std::endl;
+    return true;
+}
+
 void OpenLogFile() {
     const std::string folder = engine::Files::DataFolder();
     if (!engine::Files::CreateDirectories(folder)) return;
@@ -98,9 +172,11 @@ int RunAutoplayHeadless(engine::World& world) {
     platform::HeadlessPlatform headless(world);
     game::AutoplayBot* bot = game::AutoplayBot::Attach(world);
     if (!OpenCurrentLevel(world, headless)) {
-        std::cout << "error: level " << game::GameManager::Instance()->CurrentLevel() << " has no level file\n";
+        std::cout << "error: level " << game::GameManager::Instance()->CurrentLevel() << ": there is no level file\n";
         return 1;
     }
+    headless.Step();  // the level controller loads the level before this first frame
+    if (ReportRefusedLevel(world, std::cout)) return 1;
     // A level lasts minutes at most; the cap only guards against a bot that never finishes.
     headless.RunUntil([bot] { return bot->finished(); }, 60 * 60 * 30);
     auto* level = world.FindFirstObjectOfType<game::LevelController>();
@@ -117,19 +193,24 @@ int main(int argc, char** argv) {
     app.add_option("--content", o.content, "Folder that holds Assets/ (levels and other resources)");
     app.add_option("--data", o.data, "Folder for settings, saved progress and the log");
     app.add_option("--level", o.level, "Play this level number (it becomes the current level)")
-        ->check(CLI::Range(1, 1000000));
+        ->check(WholeNumber(1, 1000000, "a level number"));
     app.add_option("--scene", o.scene, "Scene to open first (MainMenu, Gameplay)");
     app.add_option("--seed", o.seed, "Seed of the random generator, for repeatable runs")
-        ->check(CLI::Range(0LL, 4294967295LL));
+        ->check(WholeNumber(0, 4294967295LL, "a seed"));
     app.add_option("--windowed", o.windowed, "Window size, as WxH (default 540x960)");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
     app.add_flag("--headless", o.headless, "Run without a window");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play the level");
     app.add_option("--screenshot", o.screenshot, "Render --frames frames in a window and write the last one to this PNG");
-    app.add_option("--frames", o.frames, "Number of frames to run")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", o.frames, "Number of frames to run")
+        ->check(WholeNumber(0, 2147483647LL, "a number of frames"));
     app.add_option("--script", o.script, "Play a script of taps and waits, headless");
     app.add_flag("--verbose", o.verbose, "Also print info lines of the log");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return CommandLineError(app, e);
+    }
 
 #if QL_HAVE_WINDOW
     platform::ReturnBigBlocksToTheSystem();
@@ -137,7 +218,21 @@ int main(int argc, char** argv) {
     engine::Log::SetStderrVerbose(o.verbose);
     if (!o.data.empty()) engine::Files::SetDataFolder(o.data);
     OpenLogFile();
+    engine::Settings::Load();  // a broken settings file is dealt with (and logged) at start
     engine::Resources::SetContentRoot(FindContentRoot(o.content));
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(engine::Resources::ResourcesFolder() + "/Levels", ec)) {
+            std::fprintf(stderr, "error: %s %s has no Assets/Resources/Levels folder\n",
+                         o.content.empty() ? "the content folder" : "--content", engine::Resources::ContentRoot().c_str());
+            return 1;
+        }
+    }
+    // A level that is not installed is refused before anything opens, in every mode.
+    if (o.level > 0 && !engine::Resources::Load("Levels/level_" + std::to_string(o.level))) {
+        std::fprintf(stderr, "error: no level %d (%s)\n", o.level, InstalledLevels().c_str());
+        return 1;
+    }
     // Without --seed every run draws differently; with it, runs repeat exactly.
     engine::Random::InitState(o.seed >= 0 ? static_cast<uint32_t>(o.seed)
                                           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -156,24 +251,43 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // --level N opens that level, as the Play button would; --scene picks another first scene.
+    const bool openLevel = (o.autoplay || o.level > 0) && o.scene.empty();
+
 #if QL_HAVE_WINDOW
     if (!o.headless) {
         platform::WindowOptions window;
         window.fullscreen = o.fullscreen;
         window.frames = o.frames;
         if (!o.windowed.empty() && !platform::ParseWindowSize(o.windowed, window.width, window.height)) {
-            std::fprintf(stderr, "quarryleap: --windowed wants WxH, for example 540x960\n");
+            std::fprintf(stderr, "quarryleap: --windowed: %s is not a window size (WxH, each 64 to 16384, for example 540x960)\n",
+                         o.windowed.c_str());
             return 2;
         }
-        world.LoadSceneNow(startScene);
-        if (o.autoplay) {
-            // The bot plays from the current level on; the window shows it.
-            game::AutoplayBot::Attach(world);
-            if (auto* manager = game::GameManager::Instance(); manager && o.scene.empty()) manager->StartGame();
+        // An invisible stand-in window would run until killed; only a driver the player chose may be one.
+        if (!platform::HasDisplay()) {
+            std::fprintf(stderr, "quarryleap: no display found (set DISPLAY, run under xvfb-run, or use --headless)\n");
+            return 1;
         }
-        if (!o.screenshot.empty())
-            return platform::Screenshot(world, window, o.screenshot, o.frames < 0 ? 60 : o.frames) ? 0 : 1;
-        return platform::RunWindowed(world, window);
+        world.LoadSceneNow(startScene);
+        // The bot plays from the current level on; the window shows it.
+        if (o.autoplay) game::AutoplayBot::Attach(world);
+        if (auto* manager = game::GameManager::Instance(); manager && openLevel) manager->StartGame();
+        // The bot cannot play a level that did not load: say why and stop, as a headless run does.
+        bool refused = false;
+        if (o.autoplay)
+            window.beforeFrame = [&refused](engine::World& w, int) {
+                if (!refused && ReportRefusedLevel(w, std::cout)) {
+                    refused = true;
+                    w.RequestQuit();
+                }
+            };
+        if (!o.screenshot.empty()) {
+            const bool shot = platform::Screenshot(world, window, o.screenshot, o.frames < 0 ? 60 : o.frames);
+            return shot && !refused ? 0 : 1;
+        }
+        const int code = platform::RunWindowed(world, window);
+        return refused ? 1 : code;
     }
 #else
     if (!o.headless) std::printf("quarryleap: this build has no window; running headless.\n");
@@ -181,6 +295,7 @@ int main(int argc, char** argv) {
 
     world.LoadSceneNow(startScene);
     platform::HeadlessPlatform headless(world);
+    if (auto* manager = game::GameManager::Instance(); manager && openLevel) manager->StartGame();
     headless.RunFrames(o.frames < 0 ? 60 : o.frames);
-    return 0;
+    return ReportRefusedLevel(world, std::cout) ? 1 : 0;
 }

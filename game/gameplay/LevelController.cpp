@@ -1,10 +1,14 @@
 #include "game/gameplay/LevelController.h"
 
 #include <cmath>
+#include <memory>
+#include <string_view>
 
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/data/LevelJson.h"
@@ -14,6 +18,7 @@
 #include "game/gameplay/grid/objects/Tunnel.h"
 #include "game/gameplay/portals/Portal.h"
 #include "game/gameplay/portals/PortalController.h"
+#include "game/ui/LevelErrorPopup.h"
 #include "game/ui/UIController.h"
 
 namespace game {
@@ -47,15 +52,56 @@ void LevelController::OnDestroy() {
     portalController->OnCapacityUpdated.Remove(this, &LevelController::OnCapacityUpdated);
 }
 
+namespace {
+
+// Keeps the first error line logged while it is attached: the reader's own words for what is wrong
+// with a level file, shown to the player as they are.
+class FirstErrorSink : public engine::LogSink {
+public:
+    void Write(engine::LogLevel level, std::string_view text) override {
+        if (level == engine::LogLevel::Error && first.empty()) first = text;
+    }
+    std::string first;
+};
+
+struct ScopedFirstError {
+    std::shared_ptr<FirstErrorSink> sink = std::make_shared<FirstErrorSink>();
+    ScopedFirstError() { Log::AddSink(sink); }
+    ~ScopedFirstError() { Log::RemoveSink(sink); }
+    ScopedFirstError(const ScopedFirstError&) = delete;
+    ScopedFirstError& operator=(const ScopedFirstError&) = delete;
+};
+
+// "Level file Levels/level_5: gridSize 0 x 3 is ..." -> "gridSize 0 x 3 is ...": the popup and the
+// error line name the level already.
+std::string WithoutFileLabel(std::string line, const std::string& path) {
+    const std::string label = "Level file " + path + ": ";
+    if (line.rfind(label, 0) == 0) line.erase(0, label.size());
+    return line;
+}
+
+}  // namespace
+
 void LevelController::LoadLevel(int levelNumber) {
     const std::string path = "Levels/level_" + std::to_string(levelNumber);
+    loadError.clear();
+    ScopedFirstError firstError;
     const auto asset = engine::Resources::Load(path);
     if (!asset) {
+        // A file too large to read has been reported by the loader; that report is the reason.
+        loadError = firstError.sink->first.empty() ? "there is no level file" : firstError.sink->first;
         Log::Error("Level " + std::to_string(levelNumber) + " file not found in Resources/Levels folder");
+        ShowLoadError(levelNumber);
         return;
     }
     auto parsed = LevelJson::FromJson(asset->text, path);
-    if (!parsed) return;  // the reader has said what is wrong; nothing is built from a broken file
+    if (!parsed) {
+        // The reader has said what is wrong; nothing is built from a broken file.
+        loadError = firstError.sink->first.empty() ? "the level file cannot be read"
+                                                   : WithoutFileLabel(firstError.sink->first, path);
+        ShowLoadError(levelNumber);
+        return;
+    }
     loadedLevels.push_back(std::make_unique<LevelData>(std::move(*parsed)));
     levelData = loadedLevels.back().get();
 
@@ -69,7 +115,21 @@ void LevelController::LoadLevel(int levelNumber) {
     if (bench) bench->InitializeSlots(levelData->benchSlots);
 }
 
+void LevelController::ShowLoadError(int levelNumber) {
+    if (!uiController) return;
+    uiController->SetLevelText(levelNumber);
+    if (uiController->timerText) uiController->timerText->SetText("");  // no countdown for a level not there
+    // The overlay would start a level that is not there; the popup takes its place.
+    if (uiController->tapToStart) uiController->tapToStart->SetActive(false);
+    uiController->HideHUD();
+    engine::GameObject* canvas = uiController->gameCanvas ? &uiController->gameCanvas->gameObject() : nullptr;
+    if (!canvas)
+        if (auto* any = world().FindFirstObjectOfType<engine::Canvas>()) canvas = &any->gameObject();
+    world().Instantiate(LevelErrorPopupTemplate(levelNumber, loadError), canvas);
+}
+
 void LevelController::StartPlaying() {
+    if (!loadError.empty() && !levelData) return;  // nothing was built: there is nothing to play
     gameState = GameState::Playing;
     StartTimer();
     if (uiController) {

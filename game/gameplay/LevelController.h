@@ -7,9 +7,13 @@
 // Creation: subscribes to the portal's OnSequenceCompleted, draws the colour shift (0..19) and hands
 // it to the board and the portal. First frame: reads CurrentLevel, loads the level, subscribes to
 // the portal's boarding and capacity events. The state stays Paused until StartPlaying.
+//
+// A level whose file is missing or refused builds nothing: the HUD then shows a popup that names the
+// level and the reason, with a way back to the menu, and the level never starts playing.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/World.h"
@@ -49,6 +53,8 @@ public:
     Bench* GetBench() const;
     PortalController* GetPortalController() const;
     const LevelData* GetLevelData() const { return levelData; }
+    // Why the last LoadLevel built nothing ("gridSize 0 x 3 is outside ..."); empty after a good load.
+    const std::string& LoadError() const { return loadError; }
 
     void Awake() override;
     void Start() override;
@@ -94,9 +100,11 @@ private:
     void TryBoardBenchDinosaurAtSlot(BenchSlot* slot);
     engine::GameObject* CreateAnchorOnRadius(engine::GameObject* base, float radius, const glm::vec3& dinosaurPosition);
     engine::Task Countdown();
+    void ShowLoadError(int levelNumber);
 
     int colorShift = 0;
     const LevelData* levelData = nullptr;
+    std::string loadError;
     // Every level loaded in this scene stays alive: the portal and tunnels keep its records.
     std::vector<std::unique_ptr<LevelData>> loadedLevels;
 };

@@ -18,10 +18,18 @@ void TapController::Update() {
         return;
     }
     const engine::InputState& input = world().input();
-    if (input.GetMouseButtonDown(0))
-        HandleTouchStart(input.mousePosition());
-    else if (input.GetMouseButtonUp(0))
+    // A quick click (a touchpad tap) can bring its press and its release in the same frame; both
+    // count, in the order they came. Still held at the end of the frame means the release ended an
+    // older press before the new one began.
+    const bool down = input.GetMouseButtonDown(0);
+    const bool up = input.GetMouseButtonUp(0);
+    if (down && up && input.GetMouseButton(0)) {
         HandleTouchEnd(input.mousePosition());
+        HandleTouchStart(input.mousePosition());
+    } else {
+        if (down) HandleTouchStart(input.mousePosition());
+        if (up) HandleTouchEnd(input.mousePosition());
+    }
 
     if (input.touchCount() == 0) return;
     const engine::Touch& touch = input.GetTouch(0);

@@ -4,6 +4,8 @@
 //  - Polled every frame. A press and a release that both hit this object's own collider (the
 //    nearest one under the pointer, by a ray from the main camera) at most tapThreshold seconds
 //    apart raise OnTapped. A press that starts on one object and ends on another taps neither.
+//  - A press and a release that arrive in the same frame are both handled, in the order they came,
+//    so a quick click (press then release) is a tap too.
 //  - Mouse and the first touch both count. A platform that reports a finger as a touch and as a
 //    simulated mouse press runs the handlers twice; the second release finds no press and does
 //    nothing, so one tap still raises OnTapped once.

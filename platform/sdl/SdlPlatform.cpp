@@ -567,6 +567,27 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
+bool HasDisplay() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;
+    // Only the drivers that the environment names are tried, so nothing falls back to drawing
+    // nowhere and no other probe prints its own complaints.
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value && *value;
+    };
+    std::vector<const char*> drivers;
+    if (named("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    if (named("DISPLAY")) drivers.push_back("x11");
+    for (const char* driver : drivers) {
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;

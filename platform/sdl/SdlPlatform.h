@@ -47,6 +47,12 @@ inline constexpr const char* kQuitScene = "MainMenu";
 // every freed block below it then stays in the process. Call it first thing, before the sounds.
 void ReturnBigBlocksToTheSystem();
 
+// True when a window can be seen: DISPLAY or WAYLAND_DISPLAY names a display that SDL reaches with
+// a real video driver, or the player chose a driver through SDL_VIDEODRIVER (which may be an
+// off-screen one, on purpose; a console's driver is chosen that way too). SDL's own fallback to an
+// off-screen or dummy driver does not count.
+bool HasDisplay();
+
 // "WxH" with both between 64 and 16384; false (and the outputs untouched) otherwise.
 bool ParseWindowSize(const std::string& text, int& width, int& height);
 

@@ -1,5 +1,6 @@
 // The level controller in the real gameplay scene: the waiting phase, the countdown, win and loss,
 // extra time, and the boarding of dinosaurs into the portal (approach run, bench pass, stage room).
+#include <algorithm>
 #include <cmath>
 
 #include "tests/game/PlayFixture.h"
@@ -110,18 +111,71 @@ TEST_F(LevelTest, LastStageFillingAfterAFinalLossDoesNotWin) {
     EXPECT_EQ(SavedLevel(), 1);
 }
 
-TEST_F(LevelTest, MissingLevelFileIsReportedAndPlayStartsWithoutALoss) {
-    OpenSaved(9, false);  // the menu would not open a level without a file
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "Level 9 file not found in Resources/Levels folder"));
-    EXPECT_EQ(level->CurrentState(), GameState::Paused);
-    EXPECT_TRUE(bench->slots.empty());
+// A level that cannot be built is never a dead end: a popup names the level and the reason, the
+// overlay no longer starts play, and the popup's Menu button leads back.
+TEST_F(LevelTest, RefusedLevelShowsItsReasonAndLeadsBackToTheMenu) {
+    struct Case {
+        const char* what;
+        int number;
+        const char* file;    // nullptr: no file at all
+        const char* reason;  // what the player reads, from the start
+    };
+    const Case cases[] = {
+        {"no file", 9, nullptr, "there is no level file"},
+        {"empty grid", 2, R"({"gridSize": {"x": 0, "y": 3}, "timeLimit": 30.0, "benchSlots": 3})",
+         "gridSize 0 x 3 is outside 1 x 1 .. 64 x 64"},
+        {"not JSON", 3, "{\"gridSize\": ", "not valid JSON"},
+        {"wrong type", 4, R"({"gridSize": {"x": 3, "y": 3}, "timeLimit": "soon"})", "timeLimit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file) content.WriteLevel(c.number, c.file);
+        OpenSaved(c.number, c.file != nullptr);  // the menu would not open a level without a file
+        EXPECT_EQ(level->LoadError().rfind(c.reason, 0), 0u) << level->LoadError();
+        EXPECT_EQ(level->LoadError().find("Level file"), std::string::npos) << "the popup names the level itself";
+
+        engine::GameObject* popup = world.FindObject("LevelErrorPopup");
+        ASSERT_NE(popup, nullptr);
+        const auto* title = popup->FindChild("Card/Title");
+        const auto* reason = popup->FindChild("Card/Reason");
+        ASSERT_TRUE(title && reason);
+        EXPECT_EQ(title->GetComponent<engine::Text>()->text(),
+                  "Level " + std::to_string(c.number) + " can't be played");
+        EXPECT_EQ(reason->GetComponent<engine::Text>()->text(), level->LoadError());
+
+        // A tap where the overlay was does not start a level that is not there.
+        TapAt(engine::RectTransform::ScreenRectOf(*popup).center() + glm::vec2(0.0f, 300.0f));
+        RunSeconds(1.0f);
+        EXPECT_EQ(level->CurrentState(), GameState::Paused);
+        EXPECT_TRUE(bench->slots.empty());
+
+        Click("MainMenuButton");
+        Step();
+        EXPECT_EQ(world.activeSceneName(), game::kMainMenuScene);
+    }
+}
+
+TEST_F(LevelTest, GoodLevelLoadsWithoutAnErrorPopup) {
+    Open(PlayLevel(1, 1, {Dino(0, 0)}, {Stage(DinosaurColor::Red, 1)}));
+    EXPECT_TRUE(level->LoadError().empty());
+    EXPECT_EQ(world.FindObject("LevelErrorPopup"), nullptr);
     Start();
     EXPECT_EQ(level->CurrentState(), GameState::Playing);
-    EXPECT_EQ(world.FindObject("TapToStart"), nullptr);
-    RunSeconds(3.0f);
-    EXPECT_EQ(level->CurrentState(), GameState::Playing);
-    EXPECT_FLOAT_EQ(level->currentTime, 0.0f);
-    EXPECT_EQ(PopupCount("LosePopup"), 0u);
+}
+
+// A quick click (a touchpad tap) brings the press and the release in the same frame.
+TEST_F(LevelTest, QuickClickSendsTheDinosaurOff) {
+    Open(PlayLevel(2, 2, {Dino(0, 1), Dino(1, 1, DinosaurColor::Blue)}, {Stage(DinosaurColor::Red, 2)}));
+    Start();
+    const glm::vec2 point = ScreenPoint(grid->GetWorldPosition({0, 1}));
+    platform.MouseDown(point);
+    platform.MouseUp(point);
+    Step();
+    EXPECT_EQ(taps.Lines(), (std::vector<std::string>{"moved"}));
+    EXPECT_EQ(OnCell(0, 1), nullptr) << "it has left its cell";
+    RunUntilIdle();
+    const auto& lines = events.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "boarded Red correct"), lines.end());
 }
 
 TEST_F(LevelTest, AddedTimeFromTheWaitingPhaseResumesTheCountdown) {

@@ -56,6 +56,32 @@ TEST_F(TapTest, PressAndReleaseWithinTheThresholdTap) {
     }
 }
 
+// A fast click or a touchpad tap: the window hands over the press and the release in one frame.
+TEST_F(TapTest, PressAndReleaseInOneFrameTap) {
+    BuildBoard();
+    game::Dinosaur* clicked = DinosaurAt({1, 1});
+    TapCounter clicks(*clicked);
+    const glm::vec2 point = BodyPoint(*clicked);
+    platform.MouseDown(point);
+    platform.MouseUp(point);
+    platform.Step();
+    EXPECT_EQ(clicks.taps, 1) << "press and release in one frame";
+
+    // A double click: the first release and the second press share a frame. Each press is a tap.
+    game::Dinosaur* twice = DinosaurAt({2, 1});
+    TapCounter doubleClicks(*twice);
+    const glm::vec2 other = BodyPoint(*twice);
+    platform.MouseDown(other);
+    platform.Step();
+    platform.MouseUp(other);
+    platform.MouseDown(other);
+    platform.Step();
+    EXPECT_EQ(doubleClicks.taps, 1) << "the first click ends as the second begins";
+    platform.MouseUp(other);
+    platform.Step();
+    EXPECT_EQ(doubleClicks.taps, 2) << "the second click";
+}
+
 TEST_F(TapTest, TouchAndSimulatedMouseGiveOneTap) {
     BuildBoard();
     game::Dinosaur* dinosaur = DinosaurAt({1, 1});

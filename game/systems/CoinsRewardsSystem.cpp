@@ -1,0 +1,441 @@
+#include "game/systems/CoinsRewardsSystem.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
+
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "game/gameplay/portals/PortalController.h"
+
+namespace game {
+
+using engine::Log;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+// a + b, held at the ends of the 32-bit range instead of wrapping round.
+int SaturatingAdd(int a, int b) {
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    if (sum > kIntMax) return kIntMax;
+    if (sum < kIntMin) return kIntMin;
+    return static_cast<int>(sum);
+}
+
+int SaturatingSub(int a, int b) {
+    const std::int64_t difference = static_cast<std::int64_t>(a) - b;
+    if (difference > kIntMax) return kIntMax;
+    if (difference < kIntMin) return kIntMin;
+    return static_cast<int>(difference);
+}
+
+// Coins for seconds left: the product in single precision, rounded to the nearest whole coin with
+// halves going to the even one (12.5 -> 12, 17.5 -> 18). A product beyond the 32-bit range is held
+// at its end; one that is not a number pays nothing.
+int TimeBonus(int coinsPerSecond, float secondsLeft) {
+    const float product = static_cast<float>(coinsPerSecond) * secondsLeft;
+    if (std::isnan(product)) return 0;
+    if (product >= static_cast<float>(kIntMax)) return kIntMax;
+    if (product <= static_cast<float>(kIntMin)) return kIntMin;
+    float whole = std::floor(product);
+    const float fraction = product - whole;
+    if (fraction > 0.5f || (fraction == 0.5f && std::fmod(whole, 2.0f) != 0.0f)) whole += 1.0f;
+    return static_cast<int>(whole);
+}
+
+// nlohmann prefixes every message with "[json.exception.<kind>.<id>] "; the rest is the reader's text.
+std::string JsonErrorText(const std::exception& e) {
+    std::string text = e.what();
+    if (!text.empty() && text.front() == '[') {
+        const auto end = text.find("] ");
+        if (end != std::string::npos) text.erase(0, end + 2);
+    }
+    return text;
+}
+
+std::string Found(const Json& value) {
+    if (value.is_object()) return "an object";
+    if (value.is_array()) return "an array";
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
+// Reads members into a fresh record; a missing member keeps its fresh value. Stops at the first
+// fault and names the member's path ("unlockedAppearances[1].cost").
+class ProgressReader {
+public:
+    bool Read(const Json& root, GameProgress& progress) {
+        if (!root.is_object()) return Fail("the record should be an object, found " + Found(root));
+        return ReadInt(root, "totalCoins", "", progress.totalCoins) &&
+               ReadInt(root, "currentLevel", "", progress.currentLevel) &&
+               ReadInt(root, "highestUnlockedLevel", "", progress.highestUnlockedLevel) &&
+               ReadAppearances(root, progress.unlockedAppearances) &&
+               ReadInt(root, "retryTokens", "", progress.retryTokens);
+    }
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+
+    bool ReadAppearances(const Json& root, std::vector<DinosaurAppearance>& out) {
+        const auto it = root.find("unlockedAppearances");
+        if (it == root.end()) return true;
+        if (!it->is_array()) return Fail("unlockedAppearances should be an array, found " + Found(*it));
+        for (size_t i = 0; i < it->size(); ++i) {
+            const Json& item = (*it)[i];
+            const std::string path = "unlockedAppearances[" + std::to_string(i) + "].";
+            if (!item.is_object())
+                return Fail(path.substr(0, path.size() - 1) + " should be an object, found " + Found(item));
+            DinosaurAppearance appearance;
+            // sprite and dinosaurPrefab are run-time handles of an earlier run: not read back.
+            if (!ReadInt(item, "id", path, appearance.id) || !ReadString(item, "name", path, appearance.name) ||
+                !ReadInt(item, "cost", path, appearance.cost) ||
+                !ReadBool(item, "isUnlocked", path, appearance.isUnlocked))
+                return false;
+            out.push_back(std::move(appearance));
+        }
+        return true;
+    }
+
+    bool ReadInt(const Json& record, const char* key, const std::string& prefix, int& out) {
+        const auto it = record.find(key);
+        if (it == record.end()) return true;
+        if (!it->is_number_integer()) return Fail(prefix + key + " should be an integer, found " + Found(*it));
+        const bool fits = it->is_number_unsigned()
+                              ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(kIntMax)
+                              : it->get<std::int64_t>() >= kIntMin && it->get<std::int64_t>() <= kIntMax;
+        if (!fits) return Fail(prefix + key + " " + it->dump() + " is outside the 32-bit integer range");
+        out = it->get<int>();
+        return true;
+    }
+
+    bool ReadString(const Json& record, const char* key, const std::string& prefix, std::string& out) {
+        const auto it = record.find(key);
+        if (it == record.end()) return true;
+        if (!it->is_string()) return Fail(prefix + key + " should be a string, found " + Found(*it));
+        out = it->get<std::string>();
+        return true;
+    }
+
+    bool ReadBool(const Json& record, const char* key, const std::string& prefix, bool& out) {
+        const auto it = record.find(key);
+        if (it == record.end()) return true;
+        if (!it->is_boolean()) return Fail(prefix + key + " should be true or false, found " + Found(*it));
+        out = it->get<bool>();
+        return true;
+    }
+
+    std::string error_;
+};
+
+Json ReferenceJson(int instanceId) {
+    Json j = Json::object();
+    j["instanceID"] = instanceId;
+    return j;
+}
+
+// Asset names to their run-time handles, one numbering for every kind of asset.
+int RunTimeIdOf(char kind, const std::string& name) {
+    static std::map<std::pair<char, std::string>, int> ids;
+    const auto [it, added] = ids.try_emplace({kind, name}, static_cast<int>(ids.size()) + 1);
+    return it->second;
+}
+
+// Keeps the first error line logged while it is attached: the store's own words for a failed write.
+class FirstErrorSink : public engine::LogSink {
+public:
+    void Write(engine::LogLevel level, std::string_view text) override {
+        if (level == engine::LogLevel::Error && first.empty()) first = text;
+    }
+    std::string first;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The saved text
+
+int GameProgressJson::InstanceIdOf(const SpriteRef& sprite) { return sprite ? RunTimeIdOf('s', sprite.name) : 0; }
+
+int GameProgressJson::InstanceIdOf(const engine::Prefab& prefab) {
+    return prefab ? RunTimeIdOf('p', prefab.name) : 0;
+}
+
+std::string GameProgressJson::ToJson(const GameProgress& progress) {
+    Json appearances = Json::array();
+    for (const DinosaurAppearance& a : progress.unlockedAppearances) {
+        Json j = Json::object();
+        j["id"] = a.id;
+        j["name"] = a.name;
+        j["sprite"] = ReferenceJson(InstanceIdOf(a.sprite));
+        j["dinosaurPrefab"] = ReferenceJson(InstanceIdOf(a.dinosaurPrefab));
+        j["cost"] = a.cost;
+        j["isUnlocked"] = a.isUnlocked;
+        appearances.push_back(std::move(j));
+    }
+    Json root = Json::object();
+    root["totalCoins"] = progress.totalCoins;
+    root["currentLevel"] = progress.currentLevel;
+    root["highestUnlockedLevel"] = progress.highestUnlockedLevel;
+    root["unlockedAppearances"] = std::move(appearances);
+    root["retryTokens"] = progress.retryTokens;
+    // A name with broken bytes is written with replacement characters rather than not at all.
+    return root.dump(4, ' ', false, Json::error_handler_t::replace);
+}
+
+bool GameProgressJson::FromJson(const std::string& text, GameProgress& out, std::string& error) {
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const std::exception& e) {
+        error = JsonErrorText(e);
+        return false;
+    }
+    ProgressReader reader;
+    GameProgress progress;
+    if (!reader.Read(root, progress)) {
+        error = reader.Error();
+        return false;
+    }
+    out = std::move(progress);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+engine::Event<int>& CoinsRewardsSystem::OnCoinsChanged() {
+    static engine::Event<int> event;
+    return event;
+}
+
+engine::Event<int>& CoinsRewardsSystem::OnLevelCompletedEvent() {
+    static engine::Event<int> event;
+    return event;
+}
+
+engine::Event<const DinosaurAppearance&>& CoinsRewardsSystem::OnAppearanceUnlocked() {
+    static engine::Event<const DinosaurAppearance&> event;
+    return event;
+}
+
+engine::Event<int>& CoinsRewardsSystem::OnRetryTokensChanged() {
+    static engine::Event<int> event;
+    return event;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+void CoinsRewardsSystem::Awake() { LoadGameProgress(); }
+
+void CoinsRewardsSystem::Start() {
+    portalController = world().FindFirstObjectOfType<PortalController>();
+    if (portalController)
+        portalController->OnSequenceCompleted.Add(this, &CoinsRewardsSystem::OnPortalSequenceCompleted);
+    currentLevelCoins = 0;  // a restarted level (a reloaded scene) counts from 0 again
+    sequenceFinished = false;
+    sequenceBonusPaid = false;
+}
+
+void CoinsRewardsSystem::OnDestroy() {
+    if (portalController)
+        portalController->OnSequenceCompleted.Remove(this, &CoinsRewardsSystem::OnPortalSequenceCompleted);
+    portalController.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving
+
+void CoinsRewardsSystem::LoadGameProgress() {
+    const std::string text = engine::Settings::GetString(PROGRESS_KEY, "");
+    gameProgress = GameProgress{};
+    if (!text.empty()) {
+        std::string error;
+        if (!GameProgressJson::FromJson(text, gameProgress, error)) {
+            Log::Warning("Failed to load game progress: " + error);
+            gameProgress = GameProgress{};
+            // The next save writes over the damaged text; a copy beside it can still be mended by hand.
+            engine::Settings::SetString(UNREADABLE_PROGRESS_KEY, text);
+            Log::Info(std::string("The unreadable game progress is kept under \"") + UNREADABLE_PROGRESS_KEY + "\"");
+        }
+    }
+    Log::Info("Game progress loaded. Total coins: " + std::to_string(gameProgress.totalCoins) +
+              ", Level: " + std::to_string(gameProgress.currentLevel));
+}
+
+void CoinsRewardsSystem::SaveGameProgress() {
+    const std::string text = GameProgressJson::ToJson(gameProgress);
+    auto errors = std::make_shared<FirstErrorSink>();
+    Log::AddSink(errors);
+    engine::Settings::SetString(PROGRESS_KEY, text);
+    const bool stored = engine::Settings::GetString(PROGRESS_KEY, "") == text;
+    const bool flushed = stored && engine::Settings::Save();
+    Log::RemoveSink(errors);
+    if (!flushed) {
+        std::string why = errors->first;
+        if (why.empty())
+            why = stored ? "the settings store could not be written" : "the settings store refused the record";
+        Log::Error("Failed to save game progress: " + why);
+        return;
+    }
+    Log::Info("Game progress saved");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Earning
+
+void CoinsRewardsSystem::AddCoins(int coins) {
+    currentLevelCoins = SaturatingAdd(currentLevelCoins, coins);
+    gameProgress.totalCoins = SaturatingAdd(gameProgress.totalCoins, coins);
+    OnCoinsChanged().Invoke(gameProgress.totalCoins);
+}
+
+void CoinsRewardsSystem::OnDinosaurRescued() {
+    AddCoins(coinsPerDinosaur);
+    Log::Info("Dinosaur rescued! +" + std::to_string(coinsPerDinosaur) + " coins");
+}
+
+void CoinsRewardsSystem::OnColorMatched() {
+    AddCoins(COLOR_MATCH_BONUS);
+    Log::Info("Color matched! +" + std::to_string(COLOR_MATCH_BONUS) + " bonus coins");
+}
+
+void CoinsRewardsSystem::OnPortalSequenceCompleted() { sequenceFinished = true; }
+
+bool CoinsRewardsSystem::PortalSequenceFinished() const {
+    if (sequenceFinished) return true;
+    const PortalController* portal = portalController.get();
+    if (!portal || !portal->currentPortalData || !portal->portalSequence.empty()) return false;
+    return portal->dinosaursOnPortal >= portal->currentPortalData->capacity;
+}
+
+void CoinsRewardsSystem::PaySequenceBonus() {
+    if (sequenceBonusPaid) return;
+    sequenceBonusPaid = true;
+    AddCoins(sequenceCompletionBonus);
+    Log::Info("Portal sequence completed! +" + std::to_string(sequenceCompletionBonus) + " coins");
+}
+
+void CoinsRewardsSystem::OnLevelCompleted(float timeRemaining, bool isPerfect) {
+    // Paid before the save, so a player who leaves at the win popup keeps it.
+    if (PortalSequenceFinished()) PaySequenceBonus();
+    const int timeBonus = TimeBonus(bonusCoinsPerSecondLeft, timeRemaining);
+    AddCoins(timeBonus);
+    if (isPerfect) {
+        AddCoins(perfectLevelBonus);
+        Log::Info("Perfect level! +" + std::to_string(perfectLevelBonus) + " bonus coins");
+    }
+    if (gameProgress.currentLevel > gameProgress.highestUnlockedLevel)
+        gameProgress.highestUnlockedLevel = gameProgress.currentLevel;
+    Log::Info("Level completed! Total coins this level: " + std::to_string(currentLevelCoins));
+    Log::Info("Time bonus: +" + std::to_string(timeBonus) + " coins");
+    SaveGameProgress();
+    OnLevelCompletedEvent().Invoke(currentLevelCoins);
+}
+
+void CoinsRewardsSystem::OnLevelFailed() {
+    Log::Info("Level failed. Coins earned: " + std::to_string(currentLevelCoins));
+    SaveGameProgress();
+}
+
+void CoinsRewardsSystem::SetCurrentLevel(int level) {
+    gameProgress.currentLevel = level;
+    SaveGameProgress();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spending and buying
+
+bool CoinsRewardsSystem::SpendCoins(int amount) {
+    if (amount < 0) {
+        // A negative price would hand coins out.
+        Log::Warning("Refused to spend a negative amount of coins: " + std::to_string(amount));
+        return false;
+    }
+    if (gameProgress.totalCoins < amount) {
+        Log::Info("Not enough coins! Need " + std::to_string(amount) + ", have " +
+                  std::to_string(gameProgress.totalCoins));
+        return false;
+    }
+    gameProgress.totalCoins -= amount;
+    SaveGameProgress();
+    OnCoinsChanged().Invoke(gameProgress.totalCoins);
+    Log::Info("Spent " + std::to_string(amount) + " coins. Remaining: " + std::to_string(gameProgress.totalCoins));
+    return true;
+}
+
+void CoinsRewardsSystem::AddCoinsPublic(int coins) {
+    if (coins <= 0) return;
+    AddCoins(coins);
+    SaveGameProgress();
+    Log::Info("Added " + std::to_string(coins) + " coins via external source");
+}
+
+bool CoinsRewardsSystem::CanPurchaseAppearance(const DinosaurAppearance& appearance) const {
+    return gameProgress.totalCoins >= appearance.cost && !appearance.isUnlocked;
+}
+
+bool CoinsRewardsSystem::PurchaseAppearance(DinosaurAppearance& appearance) {
+    if (!CanPurchaseAppearance(appearance)) return false;
+    gameProgress.totalCoins = SaturatingSub(gameProgress.totalCoins, appearance.cost);
+    appearance.isUnlocked = true;
+    gameProgress.unlockedAppearances.push_back(appearance);
+    SaveGameProgress();
+    OnCoinsChanged().Invoke(gameProgress.totalCoins);
+    OnAppearanceUnlocked().Invoke(appearance);
+    Log::Info("Purchased appearance: " + appearance.name + " for " + std::to_string(appearance.cost) + " coins");
+    return true;
+}
+
+bool CoinsRewardsSystem::CanPurchaseRetryToken() const { return gameProgress.totalCoins >= retryTokenCost; }
+
+bool CoinsRewardsSystem::PurchaseRetryToken() {
+    if (!CanPurchaseRetryToken()) return false;
+    gameProgress.totalCoins = SaturatingSub(gameProgress.totalCoins, retryTokenCost);
+    gameProgress.retryTokens = SaturatingAdd(gameProgress.retryTokens, 1);
+    SaveGameProgress();
+    OnCoinsChanged().Invoke(gameProgress.totalCoins);
+    OnRetryTokensChanged().Invoke(gameProgress.retryTokens);
+    Log::Info("Purchased retry token for " + std::to_string(retryTokenCost) + " coins");
+    return true;
+}
+
+bool CoinsRewardsSystem::UseRetryToken() {
+    if (gameProgress.retryTokens <= 0) return false;
+    gameProgress.retryTokens -= 1;
+    SaveGameProgress();
+    OnRetryTokensChanged().Invoke(gameProgress.retryTokens);
+    Log::Info("Used retry token");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Developer commands
+
+void CoinsRewardsSystem::DebugAddCoins() { AddCoins(DEBUG_COINS); }
+
+void CoinsRewardsSystem::DebugResetProgress() {
+    gameProgress = GameProgress{};
+    SaveGameProgress();
+    OnCoinsChanged().Invoke(gameProgress.totalCoins);
+    OnRetryTokensChanged().Invoke(gameProgress.retryTokens);
+    Log::Info("Game progress reset");
+}
+
+}  // namespace game

@@ -57,6 +57,11 @@ bool EventSystem::IsPointerOverCanvasUI(glm::vec2 point) {
     return world && Raycast(*world, point).has_value();
 }
 
+bool EventSystem::CanvasUITookPressThisFrame() {
+    const EventSystem* system = current();
+    return system && system->uiPressFrame_ == system->world().frameCount();
+}
+
 EventSystem* EventSystem::current() {
     World* world = World::CurrentOrNull();
     if (!world) return nullptr;
@@ -82,6 +87,7 @@ void EventSystem::Update() {
     SetHovered(p.isTouch && !p.held && !p.released ? nullptr : over);
 
     if (p.pressed) {
+        if (top) uiPressFrame_ = world().frameCount();
         if (Selectable* old = pressed_.get()) old->pointerDown_ = false;
         pressed_.reset();
         if (over && over->IsInteractable()) {

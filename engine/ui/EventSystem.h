@@ -46,6 +46,9 @@ public:
     static std::optional<UIRaycastHit> Raycast(const World& world, glm::vec2 screenPoint);
     // True when the point is over anything of a screen-space canvas that takes the pointer.
     static bool IsPointerOverCanvasUI(glm::vec2 screenPoint);
+    // True when a press of this frame landed on the canvas UI. A press and release that come in one
+    // frame may have closed what they landed on (the tap-to-start overlay) before the board asks.
+    static bool CanvasUITookPressThisFrame();
 
     Selectable* pressed() const { return pressed_.get(); }
     Selectable* hovered() const { return hovered_.get(); }
@@ -54,6 +57,7 @@ private:
     void SetHovered(Selectable* s);
     Ref<Selectable> pressed_;
     Ref<Selectable> hovered_;
+    uint64_t uiPressFrame_ = ~uint64_t{0};  // frame of the last press that landed on the canvas UI
 };
 
 }  // namespace engine

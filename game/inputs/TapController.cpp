@@ -93,7 +93,8 @@ void TapController::HandleTouchStart(glm::vec2 screenPosition) {
     if (!HitsThisObject(screenPosition)) return;
     // A press on the HUD (the tap-to-start overlay, a bar, a popup) belongs to the HUD: it must not
     // also send off the dinosaur drawn underneath.
-    if (engine::EventSystem::IsPointerOverCanvasUI(screenPosition)) return;
+    if (engine::EventSystem::IsPointerOverCanvasUI(screenPosition) || engine::EventSystem::CanvasUITookPressThisFrame())
+        return;
     touchStartTime = engine::Time::time();
     isTouching = true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/EventSystem.h"
 #include "tests/game/PlayFixture.h"
 
 namespace game_test {
@@ -176,6 +177,19 @@ TEST_F(LevelTest, QuickClickSendsTheDinosaurOff) {
     RunUntilIdle();
     const auto& lines = events.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "boarded Red correct"), lines.end());
+}
+
+TEST_F(LevelTest, AQuickClickOnTapToStartStartsTheLevelAndLeavesTheDinosaurUnderIt) {
+    Open(PlayLevel(2, 2, {Dino(0, 1), Dino(1, 1, DinosaurColor::Blue)}, {Stage(DinosaurColor::Red, 2)}));
+    const glm::vec2 point = ScreenPoint(grid->GetWorldPosition({0, 1}));
+    ASSERT_TRUE(engine::EventSystem::IsPointerOverCanvasUI(point)) << "the overlay covers the dinosaur";
+    platform.MouseDown(point);
+    platform.MouseUp(point);
+    Step();
+    RunSeconds(1.0f);
+    EXPECT_EQ(level->CurrentState(), GameState::Playing);
+    EXPECT_TRUE(taps.Lines().empty()) << "the press belonged to the overlay";
+    EXPECT_NE(OnCell(0, 1), nullptr);
 }
 
 TEST_F(LevelTest, AddedTimeFromTheWaitingPhaseResumesTheCountdown) {

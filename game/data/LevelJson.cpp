@@ -9,6 +9,7 @@
 
 #include "engine/JsonLimits.h"
 #include "engine/Log.h"
+#include "game/data/JsonText.h"
 
 namespace game {
 
@@ -44,25 +45,6 @@ Json PairJson(const SerializableVector2Int& pair) {
     return j;
 }
 
-// nlohmann prefixes every message with "[json.exception.<kind>.<id>] "; the player needs only the rest.
-std::string JsonErrorText(const std::exception& e) {
-    std::string text = e.what();
-    if (!text.empty() && text.front() == '[') {
-        const auto end = text.find("] ");
-        if (end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
-
-// What a member holds, for "should be X, found Y" lines; long values are cut short.
-std::string Found(const Json& value) {
-    if (value.is_object()) return "an object";
-    if (value.is_array()) return "an array";
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
 // Reads the members of one record into a default-filled record. Stops at the first fault, which it
 // logs with the member's full path ("tunnels[0].dinosaurs[1].color").
 class Reader {
@@ -70,7 +52,7 @@ public:
     explicit Reader(std::string_view sourceName) : label_(FileLabel(sourceName)) {}
 
     bool ReadLevel(const Json& root, LevelData& level) {
-        if (!root.is_object()) return Fail("the top level should be an object, found " + Found(root));
+        if (!root.is_object()) return Fail("the top level should be an object, found " + DescribeJsonValue(root));
         return ReadInt(root, "levelNumber", "", level.levelNumber) &&
                ReadPairMember(root, "gridSize", "", level.gridSize) &&
                ReadArray(root, "invalidCells", "", level.invalidCells, &Reader::ReadPair) &&
@@ -120,7 +102,7 @@ private:
         if (it == record.end()) return true;
         const Json& value = *it;
         if (!value.is_number_integer()) {
-            return Fail(PathOf(prefix, key) + " should be an integer, found " + Found(value));
+            return Fail(PathOf(prefix, key) + " should be an integer, found " + DescribeJsonValue(value));
         }
         constexpr auto lowest = std::numeric_limits<int>::min();
         constexpr auto highest = std::numeric_limits<int>::max();
@@ -142,7 +124,7 @@ private:
     bool ReadBool(const Json& record, const char* key, const std::string& prefix, bool& out) {
         const auto it = record.find(key);
         if (it == record.end()) return true;
-        if (!it->is_boolean()) return Fail(PathOf(prefix, key) + " should be true or false, found " + Found(*it));
+        if (!it->is_boolean()) return Fail(PathOf(prefix, key) + " should be true or false, found " + DescribeJsonValue(*it));
         out = it->get<bool>();
         return true;
     }
@@ -150,7 +132,7 @@ private:
     bool ReadFloat(const Json& record, const char* key, const std::string& prefix, float& out) {
         const auto it = record.find(key);
         if (it == record.end()) return true;
-        if (!it->is_number()) return Fail(PathOf(prefix, key) + " should be a number, found " + Found(*it));
+        if (!it->is_number()) return Fail(PathOf(prefix, key) + " should be a number, found " + DescribeJsonValue(*it));
         const double value = it->get<double>();
         // Past the largest float (by more than the half step that still rounds down to it) the value
         // becomes infinite, which the limits then refuse; a plain cast out of range would be undefined.
@@ -171,7 +153,7 @@ private:
         const auto it = record.find(key);
         if (it == record.end()) return true;
         const std::string path = PathOf(prefix, key);
-        if (!it->is_object()) return Fail(path + " should be an object with x and y, found " + Found(*it));
+        if (!it->is_object()) return Fail(path + " should be an object with x and y, found " + DescribeJsonValue(*it));
         return ReadPair(*it, path + ".", out);
     }
 
@@ -181,13 +163,13 @@ private:
         const auto it = record.find(key);
         if (it == record.end()) return true;  // a missing array reads as empty
         const std::string path = PathOf(prefix, key);
-        if (!it->is_array()) return Fail(path + " should be an array, found " + Found(*it));
+        if (!it->is_array()) return Fail(path + " should be an array, found " + DescribeJsonValue(*it));
         out.clear();
         out.reserve(it->size());
         for (std::size_t i = 0; i < it->size(); ++i) {
             const Json& element = (*it)[i];
             const std::string elementPath = path + "[" + std::to_string(i) + "]";
-            if (!element.is_object()) return Fail(elementPath + " should be an object, found " + Found(element));
+            if (!element.is_object()) return Fail(elementPath + " should be an object, found " + DescribeJsonValue(element));
             T record{};
             if (!(this->*readElement)(element, elementPath + ".", record)) return false;
             out.push_back(std::move(record));

@@ -12,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "game/data/JsonText.h"
 #include "game/gameplay/portals/PortalController.h"
 
 namespace game {
@@ -54,30 +55,12 @@ int TimeBonus(int coinsPerSecond, float secondsLeft) {
     return static_cast<int>(whole);
 }
 
-// nlohmann prefixes every message with "[json.exception.<kind>.<id>] "; the rest is the reader's text.
-std::string JsonErrorText(const std::exception& e) {
-    std::string text = e.what();
-    if (!text.empty() && text.front() == '[') {
-        const auto end = text.find("] ");
-        if (end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
-
-std::string Found(const Json& value) {
-    if (value.is_object()) return "an object";
-    if (value.is_array()) return "an array";
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
-
 // Reads members into a fresh record; a missing member keeps its fresh value. Stops at the first
 // fault and names the member's path ("unlockedAppearances[1].cost").
 class ProgressReader {
 public:
     bool Read(const Json& root, GameProgress& progress) {
-        if (!root.is_object()) return Fail("the record should be an object, found " + Found(root));
+        if (!root.is_object()) return Fail("the record should be an object, found " + DescribeJsonValue(root));
         return ReadInt(root, "totalCoins", "", progress.totalCoins) &&
                ReadInt(root, "currentLevel", "", progress.currentLevel) &&
                ReadInt(root, "highestUnlockedLevel", "", progress.highestUnlockedLevel) &&
@@ -95,12 +78,12 @@ private:
     bool ReadAppearances(const Json& root, std::vector<DinosaurAppearance>& out) {
         const auto it = root.find("unlockedAppearances");
         if (it == root.end()) return true;
-        if (!it->is_array()) return Fail("unlockedAppearances should be an array, found " + Found(*it));
+        if (!it->is_array()) return Fail("unlockedAppearances should be an array, found " + DescribeJsonValue(*it));
         for (size_t i = 0; i < it->size(); ++i) {
             const Json& item = (*it)[i];
             const std::string path = "unlockedAppearances[" + std::to_string(i) + "].";
             if (!item.is_object())
-                return Fail(path.substr(0, path.size() - 1) + " should be an object, found " + Found(item));
+                return Fail(path.substr(0, path.size() - 1) + " should be an object, found " + DescribeJsonValue(item));
             DinosaurAppearance appearance;
             // sprite and dinosaurPrefab are run-time handles of an earlier run: not read back.
             if (!ReadInt(item, "id", path, appearance.id) || !ReadString(item, "name", path, appearance.name) ||
@@ -115,7 +98,7 @@ private:
     bool ReadInt(const Json& record, const char* key, const std::string& prefix, int& out) {
         const auto it = record.find(key);
         if (it == record.end()) return true;
-        if (!it->is_number_integer()) return Fail(prefix + key + " should be an integer, found " + Found(*it));
+        if (!it->is_number_integer()) return Fail(prefix + key + " should be an integer, found " + DescribeJsonValue(*it));
         const bool fits = it->is_number_unsigned()
                               ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(kIntMax)
                               : it->get<std::int64_t>() >= kIntMin && it->get<std::int64_t>() <= kIntMax;
@@ -127,7 +110,7 @@ private:
     bool ReadString(const Json& record, const char* key, const std::string& prefix, std::string& out) {
         const auto it = record.find(key);
         if (it == record.end()) return true;
-        if (!it->is_string()) return Fail(prefix + key + " should be a string, found " + Found(*it));
+        if (!it->is_string()) return Fail(prefix + key + " should be a string, found " + DescribeJsonValue(*it));
         out = it->get<std::string>();
         return true;
     }
@@ -135,7 +118,7 @@ private:
     bool ReadBool(const Json& record, const char* key, const std::string& prefix, bool& out) {
         const auto it = record.find(key);
         if (it == record.end()) return true;
-        if (!it->is_boolean()) return Fail(prefix + key + " should be true or false, found " + Found(*it));
+        if (!it->is_boolean()) return Fail(prefix + key + " should be true or false, found " + DescribeJsonValue(*it));
         out = it->get<bool>();
         return true;
     }

@@ -1,12 +1,17 @@
 #include "app/ScriptRunner.h"
 
+#include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
 #include "engine/Camera.h"
+#include "engine/Settings.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Document.h"
+#include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/bench/Bench.h"
@@ -14,6 +19,7 @@
 #include "game/gameplay/grid/objects/Dinosaur.h"
 #include "game/gameplay/portals/PortalController.h"
 #include "game/scenes/Scenes.h"
+#include "game/systems/CoinsRewardsSystem.h"
 
 namespace app {
 
@@ -80,7 +86,19 @@ std::optional<std::vector<ScriptCommand>> ParseScript(std::istream& in, ScriptEr
             if (!ParseSeconds(w[1], c.seconds)) return fail("wait needs seconds between 0 and 86400: wait S");
         } else if (w[0] == "waitidle" && w.size() == 1) {
             c.kind = ScriptCommand::Kind::WaitIdle;
-        } else if (w[0] == "start" || w[0] == "tap" || w[0] == "tapbench" || w[0] == "wait" || w[0] == "waitidle") {
+        } else if (w[0] == "click" && w.size() == 2) {
+            c.kind = ScriptCommand::Kind::Click;
+            c.name = w[1];
+        } else if (w[0] == "coins" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Coins;
+        } else if (w[0] == "time" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Time;
+        } else if (w[0] == "kill" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Kill;
+        } else if (w[0] == "click") {
+            return fail("click needs one object name: click NAME");
+        } else if (w[0] == "start" || w[0] == "tap" || w[0] == "tapbench" || w[0] == "wait" || w[0] == "waitidle" ||
+                   w[0] == "coins" || w[0] == "time" || w[0] == "kill") {
             return fail("wrong number of arguments for '" + w[0] + "'");
         } else {
             return fail("unknown command '" + w[0] + "'");
@@ -98,6 +116,7 @@ struct ScriptRunner::Hooks {
     int tapsSeen = 0;
     std::string lastTapOutcome;
     engine::Event<Dinosaur*, Dinosaur::TapOutcome>::Id tapId = 0;
+    engine::Event<const std::string&>::Id sceneId = 0;
 };
 
 ScriptRunner::ScriptRunner(engine::World& world, platform::HeadlessPlatform& platform, std::ostream& out)
@@ -108,9 +127,12 @@ ScriptRunner::ScriptRunner(engine::World& world, platform::HeadlessPlatform& pla
                                  : outcome == Dinosaur::TapOutcome::Refused ? "refused"
                                                                              : "ignored";
     });
+    // A click on Play, Retry or Menu opens another scene: the script follows it.
+    hooks_->sceneId = world_.sceneLoaded.Add([this](const std::string&) { Hook(); });
 }
 
 ScriptRunner::~ScriptRunner() {
+    world_.sceneLoaded.Remove(hooks_->sceneId);
     Dinosaur::OnTapHandled().Remove(hooks_->tapId);
     delete hooks_;
 }
@@ -139,8 +161,17 @@ bool ScriptRunner::OpenLevel() {
     return true;
 }
 
+bool ScriptRunner::OpenScene(const std::string& scene) {
+    if (!world_.HasScene(scene)) return false;
+    world_.LoadSceneNow(scene);
+    platform_.Step();
+    return true;
+}
+
 void ScriptRunner::Hook() {
-    hooks_->level = world_.FindFirstObjectOfType<game::LevelController>();
+    game::LevelController* level = world_.FindFirstObjectOfType<game::LevelController>();
+    if (level && hooks_->level.get() == level) return;  // heard already
+    hooks_->level = level;
     hooks_->portal = world_.FindFirstObjectOfType<game::PortalController>();
     if (hooks_->portal) {
         hooks_->portal->OnDinosaurBoarded.Add([this](bool correct, DinosaurColor dinosaur, DinosaurColor stage) {
@@ -160,6 +191,66 @@ void ScriptRunner::Hook() {
         });
         hooks_->lastState = hooks_->level->CurrentState();
     }
+}
+
+namespace {
+
+// The shown document element named `name`, with its screen rect.
+bool FindDocumentElement(engine::World& world, const std::string& name, engine::Rect& rect) {
+    for (engine::UIDocument* document : world.FindObjectsOfType<engine::UIDocument>()) {
+        if (!document->IsAttachedToPanel() || !document->rootVisualElement()) continue;
+        engine::VisualElement* element = document->rootVisualElement()->Q(name);
+        if (!element || !element->IsDisplayed()) continue;
+        rect = document->ScreenRectOf(*element);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ScriptRunner::Click(const std::string& name) {
+    // The canvas element first (the game's screens), then the editor's document elements.
+    engine::Rect rect;
+    bool interactable = true;
+    engine::GameObject* object = world_.FindObject(name);
+    if (object && object->GetComponent<engine::RectTransform>()) {
+        rect = engine::RectTransform::ScreenRectOf(*object);
+        if (const auto* control = object->GetComponent<engine::Selectable>()) interactable = control->IsInteractable();
+    } else if (!FindDocumentElement(world_, name, rect)) {
+        out_ << "click " << name << ": not found\n";
+        return;
+    }
+    // Said before the click: what it opens or closes may take the element with it.
+    out_ << "click " << name << ": " << (interactable ? "ok" : "not interactable") << "\n";
+    const glm::vec2 point = rect.center();
+    platform_.MouseDown(point);
+    platform_.MouseUp(point);
+    Step();
+}
+
+void ScriptRunner::PrintCoins() {
+    int coins = 0;
+    if (const auto* system = world_.FindFirstObjectOfType<game::CoinsRewardsSystem>()) {
+        coins = system->GetTotalCoins();
+    } else {
+        // A scene without the ledger (the main menu): the saved balance.
+        game::GameProgress progress;
+        std::string error;
+        const std::string text = engine::Settings::GetString(game::CoinsRewardsSystem::PROGRESS_KEY, "");
+        if (!text.empty() && game::GameProgressJson::FromJson(text, progress, error)) coins = progress.totalCoins;
+    }
+    out_ << "coins: " << coins << "\n";
+}
+
+void ScriptRunner::PrintTime() {
+    if (!hooks_->level) {
+        out_ << "time: none\n";
+        return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(hooks_->level->currentTime));
+    out_ << "time: " << text << "\n";
 }
 
 void ScriptRunner::CheckState() {
@@ -190,10 +281,9 @@ void ScriptRunner::TapAt(glm::vec2 screenPoint, const std::string& label) {
 }
 
 std::string ScriptRunner::Run(const std::vector<ScriptCommand>& commands) {
-    engine::Camera* camera = engine::Camera::main();
-    game::GridController* grid = world_.FindFirstObjectOfType<game::GridController>();
     for (const ScriptCommand& c : commands) {
-        camera = engine::Camera::main();
+        engine::Camera* camera = engine::Camera::main();
+        game::GridController* grid = world_.FindFirstObjectOfType<game::GridController>();
         switch (c.kind) {
             case ScriptCommand::Kind::Start: {
                 engine::GameObject* overlay = world_.FindObject("TapToStart");
@@ -243,6 +333,14 @@ std::string ScriptRunner::Run(const std::vector<ScriptCommand>& commands) {
                 if (hooks_->level && !hooks_->level->IsIdle()) out_ << "waitidle: still busy after 600 s\n";
                 break;
             }
+            case ScriptCommand::Kind::Click: Click(c.name); break;
+            case ScriptCommand::Kind::Coins: PrintCoins(); break;
+            case ScriptCommand::Kind::Time: PrintTime(); break;
+            case ScriptCommand::Kind::Kill:
+                out_ << "kill\n";
+                out_.flush();
+                std::raise(SIGKILL);  // no clean-up, no last save: a crash
+                break;
         }
     }
     return hooks_->level ? ToString(hooks_->level->CurrentState()) : std::string("Paused");

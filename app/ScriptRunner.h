@@ -6,9 +6,19 @@
 //   tapbench I     the same on bench slot I
 //   wait S         let S seconds of game time pass
 //   waitidle       until no dinosaur moves and no stage change is pending
+//   click NAME     press and release, one frame, on the middle of the shown canvas or document UI
+//                  element whose object name is NAME (ConfirmButton, PlayAgainButton, ...)
+//   coins          print the coin balance
+//   time           print the seconds left on the level's clock
+//   kill           end the game at once, as a crash would (SIGKILL): only what was saved stays
+//
+// A script runs in whichever scene the game opens: the gameplay scene of the current level, or the
+// scene --scene names; scenes that open later (a click on Play or Retry) are followed.
 //
 // Output lines, in the order things happen:
 //   tap (X, Y): moved | refused | ignored | nothing     tapbench I: ...     start: ok | nothing
+//   click NAME: ok | not interactable | not found
+//   coins: N           time: S.SS | time: none (no level)
 //   boarded COLOUR correct | boarded COLOUR wrong (stage COLOUR)
 //   capacity N/M       stage COLOUR       bench I: COLOUR
 //   won | failed | paused | playing      (the level's state changed)
@@ -27,11 +37,12 @@
 namespace app {
 
 struct ScriptCommand {
-    enum class Kind { Start, Tap, TapBench, Wait, WaitIdle };
+    enum class Kind { Start, Tap, TapBench, Wait, WaitIdle, Click, Coins, Time, Kill };
     Kind kind = Kind::Start;
     int x = 0;
     int y = 0;
     float seconds = 0.0f;
+    std::string name;  // click
     int line = 0;
 };
 
@@ -51,6 +62,8 @@ public:
     // Opens the gameplay scene through the main menu's start, as a player would. False, with the
     // line "error: level N: <reason>" on `out`, when the current level cannot be played.
     bool OpenLevel();
+    // Opens `scene` as the first scene instead (the main menu, say). False when there is none.
+    bool OpenScene(const std::string& scene);
     // Runs the commands; returns the final state's name for the result line.
     std::string Run(const std::vector<ScriptCommand>& commands);
 
@@ -59,6 +72,9 @@ private:
     void Step();
     void TapAt(glm::vec2 screenPoint, const std::string& label);
     void CheckState();
+    void Click(const std::string& name);
+    void PrintCoins();
+    void PrintTime();
 
     engine::World& world_;
     platform::HeadlessPlatform& platform_;

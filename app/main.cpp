@@ -137,7 +137,8 @@ void OpenLogFile() {
     if (sink->IsOpen()) engine::Log::AddSink(sink);
 }
 
-int RunScript(engine::World& world, const std::string& path) {
+// The script runs in the scene the game opens: the current level's gameplay scene, or --scene.
+int RunScript(engine::World& world, const std::string& path, const std::string& scene) {
     std::ifstream file(path);
     if (!file) {
         std::cerr << "quarryleap: cannot read the script " << path << "\n";
@@ -149,9 +150,17 @@ int RunScript(engine::World& world, const std::string& path) {
         std::cerr << path << ":" << error.line << ": " << error.message << "\n";
         return 2;
     }
+    if (!scene.empty() && !world.HasScene(scene)) {
+        std::fprintf(stderr, "quarryleap: no scene named '%s'\n", scene.c_str());
+        return 2;
+    }
     platform::HeadlessPlatform headless(world);
     app::ScriptRunner runner(world, headless, std::cout);
-    if (!runner.OpenLevel()) return 1;
+    if (scene.empty() || scene == game::kGameplayScene) {
+        if (!runner.OpenLevel()) return 1;
+    } else {
+        runner.OpenScene(scene);
+    }
     const std::string result = runner.Run(*commands);
     std::cout << "result: " << result << std::endl;
     return 0;
@@ -242,7 +251,7 @@ int main(int argc, char** argv) {
     engine::World world;
     game::RegisterScenes(world);
 
-    if (!o.script.empty()) return RunScript(world, o.script);
+    if (!o.script.empty()) return RunScript(world, o.script, o.scene);
     if (o.autoplay && o.headless) return RunAutoplayHeadless(world);
 
     const std::string startScene = o.scene.empty() ? game::kStartScene : o.scene;

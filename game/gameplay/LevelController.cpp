@@ -12,12 +12,15 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/data/LevelJson.h"
+#include "game/gameplay/PowerupController.h"
 #include "game/gameplay/bench/Bench.h"
 #include "game/gameplay/grid/GridController.h"
 #include "game/gameplay/grid/objects/Dinosaur.h"
 #include "game/gameplay/grid/objects/Tunnel.h"
 #include "game/gameplay/portals/Portal.h"
 #include "game/gameplay/portals/PortalController.h"
+#include "game/systems/CoinsRewardsSystem.h"
+#include "game/ui/AddTimeOnLoseUI.h"
 #include "game/ui/LevelErrorPopup.h"
 #include "game/ui/UIController.h"
 
@@ -33,6 +36,9 @@ void LevelController::Awake() {
     colorShift = engine::Random::Range(0, 20);
     if (portalController) portalController->SetColorShift(colorShift);
     if (grid) grid->SetColorShift(colorShift);
+    powerupController = world().FindFirstObjectOfType<PowerupController>();
+    coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>();
+    addTimeUI = world().FindFirstObjectOfType<AddTimeOnLoseUI>();
 }
 
 void LevelController::Start() {
@@ -43,6 +49,7 @@ void LevelController::Start() {
         portalController->OnDinosaurBoarded.Add(this, &LevelController::OnDinosaurBoarded);
         portalController->OnCapacityUpdated.Add(this, &LevelController::OnCapacityUpdated);
     }
+    if (coinsSystem) coinsSystem->SetCurrentLevel(currentLevel);
 }
 
 void LevelController::OnDestroy() {
@@ -153,6 +160,7 @@ void LevelController::StopTimer() {
 engine::Task LevelController::Countdown() {
     while (currentTime > 0.0f && gameState == GameState::Playing) {
         co_await engine::Seconds(1.0f);
+        if (powerupController && powerupController->IsTimerFrozen()) continue;  // a tick inside a freeze takes nothing
         currentTime -= 1.0f;
         if (uiController) uiController->SetTimerText(currentTime);
         if (currentTime <= 0.0f) LevelFailed();
@@ -167,23 +175,40 @@ void LevelController::AddTime(float timeToAdd) {
 void LevelController::ResumeAfterAddTime() {
     if (gameState != GameState::Paused) return;
     gameState = GameState::Playing;
+    awaitingExtraTime = false;
+    if (sequenceDoneDuringOffer) {
+        // Every stage filled while the offer waited: the bought time goes to the win.
+        sequenceDoneDuringOffer = false;
+        LevelWon();
+        return;
+    }
     StartTimer();
 }
 
 void LevelController::LevelWon() {
     if (gameState != GameState::Playing) return;
     gameState = GameState::Won;
+    if (coinsSystem) coinsSystem->OnLevelCompleted(currentTime, true);
     if (GameManager* manager = Game::Manager()) manager->CompleteLevel(currentLevel);
     if (uiController) uiController->LevelWon();
 }
 
 void LevelController::LevelFailed() {
     if (gameState != GameState::Playing) return;
-    ProceedWithGameOver();
+    if (!addTimeUI) {
+        ProceedWithGameOver();
+        return;
+    }
+    gameState = GameState::Paused;
+    awaitingExtraTime = true;
+    addTimeUI->ShowAddTimeOption();
 }
 
 void LevelController::ProceedWithGameOver() {
     gameState = GameState::Failed;
+    awaitingExtraTime = false;
+    sequenceDoneDuringOffer = false;
+    if (coinsSystem) coinsSystem->OnLevelFailed();
     if (uiController) uiController->LevelFailed();
 }
 
@@ -208,11 +233,18 @@ void LevelController::EvaluateLoseCondition() {
     if (!portalCanTake) LevelFailed();
 }
 
-void LevelController::PortalSequenceCompleted() { LevelWon(); }
+void LevelController::PortalSequenceCompleted() {
+    if (awaitingExtraTime) sequenceDoneDuringOffer = true;  // the win waits for the offer's answer
+    LevelWon();
+}
 
-// The floating praise and the coins for a boarded dinosaur, and the stage's fill display, hook in
-// here once the economy and its displays are part of the scene; until then there is nothing to do.
-void LevelController::OnDinosaurBoarded(bool, DinosaurColor, DinosaurColor) {}
+// The floating praise hooks in here once its display is part of the scene.
+void LevelController::OnDinosaurBoarded(bool isCorrectColor, DinosaurColor, DinosaurColor) {
+    if (isCorrectColor && coinsSystem) {
+        coinsSystem->OnDinosaurRescued();
+        coinsSystem->OnColorMatched();
+    }
+}
 
 void LevelController::OnCapacityUpdated(int, int) {}
 

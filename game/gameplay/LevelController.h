@@ -5,8 +5,13 @@
 // dinosaurs into the portal (run to the approach point, jump, count, remove).
 //
 // Creation: subscribes to the portal's OnSequenceCompleted, draws the colour shift (0..19) and hands
-// it to the board and the portal. First frame: reads CurrentLevel, loads the level, subscribes to
-// the portal's boarding and capacity events. The state stays Paused until StartPlaying.
+// it to the board and the portal, finds the coins ledger, the power-ups and the extra-time offer.
+// First frame: reads CurrentLevel, loads the level, subscribes to the portal's boarding and capacity
+// events, tells the ledger the level. The state stays Paused until StartPlaying.
+//
+// A loss with the offer present pauses the level and waits for the answer: bought time resumes the
+// countdown, a decline ends the level (ProceedWithGameOver). A sequence that finishes while the offer
+// waits wins as soon as time is bought, and never after a decline.
 //
 // A level whose file is missing or refused builds nothing: the HUD then shows a popup that names the
 // level and the reason, with a way back to the menu, and the level never starts playing.
@@ -27,6 +32,9 @@ class BenchSlot;
 class PortalController;
 class UIController;
 class Dinosaur;
+class PowerupController;
+class CoinsRewardsSystem;
+class AddTimeOnLoseUI;
 
 class LevelController : public engine::Component {
 public:
@@ -39,6 +47,12 @@ public:
     engine::Ref<UIController> uiController;
     float boardingXOffsetRange = 5.0f;
     engine::Ref<engine::GameObject> boardAnchor;
+    // Found at creation (optional): while it reports the timer frozen, the countdown takes no second.
+    engine::Ref<PowerupController> powerupController;
+    // Found at creation (optional): the ledger told of the level, its boardings, the win and the loss.
+    engine::Ref<CoinsRewardsSystem> coinsSystem;
+    // Found at creation (optional): with it a loss first pauses the level and offers extra time.
+    engine::Ref<AddTimeOnLoseUI> addTimeUI;
 
     int currentLevel = 0;
     GameState gameState = GameState::Paused;
@@ -103,6 +117,10 @@ private:
     void ShowLoadError(int levelNumber);
 
     int colorShift = 0;
+    // The sequence finished while the level waited at the extra-time offer (dinosaurs already on
+    // their way arrived): bought time wins at once; a declined offer leaves the loss.
+    bool sequenceDoneDuringOffer = false;
+    bool awaitingExtraTime = false;  // paused at the offer, until its answer
     const LevelData* levelData = nullptr;
     std::string loadError;
     // Every level loaded in this scene stays alive: the portal and tunnels keep its records.

@@ -16,6 +16,10 @@
 #include "game/scenes/Scenes.h"
 #include "game/templates/BoardTemplates.h"
 #include "game/templates/PlayTemplates.h"
+#include "game/templates/PowerupTemplates.h"
+#include "game/systems/CoinsRewardsSystem.h"
+#include "game/ui/AddTimeOnLoseUI.h"
+#include "game/ui/BuyItemPopup.h"
 #include "game/ui/UIController.h"
 
 namespace game {
@@ -160,10 +164,17 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     constexpr ui::Anchor kTopRightAboutCentre{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}};
     hud->timerText = ui::Label(world, top, "TimerText", kTopRightAboutCentre, {-72, -46}, {96, 72}, "0", 40.0f,
                                glm::vec4(1.0f), true);
+    // The balance in the middle of the bar, between the level and the countdown.
+    GameObject* coin = ui::Panel(world, top, "CoinIcon", ui::kTop, {-34, -26}, {40, 40}, {1.0f, 0.78f, 0.15f, 1.0f}, "Coin");
+    coin->GetComponent<engine::Image>()->raycastTarget = false;
+    hud->coinsText = ui::Label(world, top, "CoinsText", ui::kTop, {34, -10}, {92, 72}, "0", 30.0f,
+                               glm::vec4(1.0f, 0.9f, 0.55f, 1.0f), true, engine::TextAnchor::MiddleLeft);
 
     GameObject* bottom = ui::Panel(world, canvas, "BottomBar", ui::kBottom, {0, 16}, {508, 84}, {0.12f, 0.16f, 0.28f, 0.7f});
-    ui::Label(world, bottom, "Hint", ui::kCentre, {0, 0}, {480, 60}, "Match the portal's colour", 26.0f,
-              glm::vec4(1.0f, 1.0f, 1.0f, 0.9f));
+    ui::Label(world, bottom, "Hint", ui::kCentre, {0, 0}, {kBarMiddleWidth, 64}, "Match the portal's colour", 23.0f,
+              glm::vec4(1.0f, 1.0f, 1.0f, 0.9f))
+        ->wrap = true;
+    const PowerupButtons powerups = BuildPowerupButtons(world, bottom);  // on the bar, so they come and go with it and never cover the board
     bottom->SetActive(false);
     hud->BottomBar = bottom;
     bars = {top, bottom};
@@ -178,6 +189,13 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
         if (levelRef) levelRef->StartPlaying();
     });
     hud->tapToStart = overlay;
+
+    // The purchase popup and the extra-time offer that opens it when a level is lost.
+    GameObject* purchase = world.Instantiate(BuyItemPopupTemplate(), canvas);
+    auto* addTime = world.CreateObject("AddTimeOnLoseUI")->AddComponent<AddTimeOnLoseUI>();
+    addTime->buyItemPopup = purchase->GetComponent<BuyItemPopup>();
+    addTime->addTimeIcon = "Clock";
+    powerups.SellRefillsThrough(purchase->GetComponent<BuyItemPopup>());
     return hud;
 }
 
@@ -199,6 +217,8 @@ void BuildGameplay(engine::World& world, const GameplayLayout& layout) {
     ground->AddComponent<engine::MeshRenderer>()->mesh = "Ground";
 
     auto* level = world.CreateObject("LevelController")->AddComponent<LevelController>();
+    // After the level controller: the ledger hears the portal's sequence end after the level does.
+    world.CreateObject("CoinsRewardsSystem")->AddComponent<CoinsRewardsSystem>();
 
     BoardSettings board;
     board.cameraDistance = layout.cameraDistance;

@@ -6,6 +6,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/gameplay/bench/BenchSlot.h"
 #include "game/gameplay/portals/Portal.h"
+#include "game/ui/BuyItemPopup.h"
 #include "game/ui/UIController.h"
 
 namespace game {
@@ -97,6 +98,58 @@ engine::Prefab PopupTemplate(bool won) {
                 });
                 popup->showSound = won ? Popup::ShowSound::Thud : Popup::ShowSound::Lose;
                 return root;
+            }};
+}
+
+engine::Prefab BuyItemPopupTemplate() {
+    return {"BuyItemPopup", [](World& w) {
+                GameObject* holder = w.CreateObject("BuyItemPopup");
+                auto* hrt = holder->AddComponent<engine::RectTransform>();
+                hrt->anchorMin = {0, 0};
+                hrt->anchorMax = {1, 1};
+                hrt->sizeDelta = {0, 0};
+                auto* popup = holder->AddComponent<BuyItemPopup>();
+
+                GameObject* root = ui::Panel(w, holder, "PurchasePopup", ui::kStretch, {0, 0}, {0, 0},
+                                             {0.05f, 0.08f, 0.15f, 0.55f}, "");  // the shade swallows taps behind
+                popup->popupRoot = root;
+                GameObject* card = ui::Panel(w, root, "Card", ui::kCentre, {0, 20}, {440, 430}, {1.0f, 0.97f, 0.88f, 1.0f});
+                const glm::vec4 ink{0.35f, 0.3f, 0.3f, 1.0f};
+                popup->titleText = ui::Label(w, card, "Title", ui::kTop, {0, -30}, {400, 60}, "", 38.0f,
+                                             {0.95f, 0.55f, 0.1f, 1.0f}, true);
+                GameObject* icon = ui::Panel(w, card, "ItemIcon", ui::kTop, {0, -100}, {64, 64}, {0.2f, 0.45f, 0.85f, 1.0f}, "Clock");
+                popup->itemIcon = icon->GetComponent<engine::Image>();
+                popup->itemIcon->raycastTarget = false;
+                popup->descriptionText = ui::Label(w, card, "Description", ui::kTop, {0, -172}, {400, 44}, "", 24.0f, ink);
+                popup->descriptionText->wrap = true;
+
+                // The price: a coin and the number, in the middle of the card.
+                GameObject* coin = ui::Panel(w, card, "CostCoin", ui::kTop, {-44, -226}, {40, 40}, {1.0f, 0.78f, 0.15f, 1.0f}, "Coin");
+                coin->GetComponent<engine::Image>()->raycastTarget = false;
+                popup->costText = ui::Label(w, card, "CostText", ui::kTop, {24, -220}, {96, 52}, "0", 36.0f,
+                                            {0.55f, 0.4f, 0.05f, 1.0f}, true, engine::TextAnchor::MiddleLeft);
+                popup->currentCoinsText = ui::Label(w, card, "CurrentCoins", ui::kTop, {0, -272}, {400, 36}, "Current: 0",
+                                                    22.0f, ink);
+                popup->notEnoughCoinsText = ui::Label(w, card, "NotEnoughCoins", ui::kTop, {0, -306}, {420, 32}, "", 20.0f,
+                                                      {0.85f, 0.25f, 0.3f, 1.0f}, true);
+                popup->notEnoughCoinsText->gameObject().SetActive(false);
+
+                popup->cancelButton = ui::Button(w, card, "CancelButton", ui::kBottom, {-104, 30}, {180, 70}, "Cancel",
+                                                 glm::vec4(0.55f, 0.6f, 0.7f, 1));
+                // Its image is white or grey by the balance (BuyItemPopup sets it); the green is the tint.
+                popup->confirmButton = ui::Button(w, card, "ConfirmButton", ui::kBottom, {104, 30}, {180, 70}, "Confirm",
+                                                  glm::vec4(1.0f));
+                const glm::vec4 green{0.3f, 0.75f, 0.35f, 1.0f};
+                engine::ColorBlock& tint = popup->confirmButton->colors;
+                tint.normalColor = green;
+                tint.highlightedColor = green * glm::vec4(0.96f, 0.96f, 0.96f, 1.0f);
+                tint.pressedColor = green * glm::vec4(0.78f, 0.78f, 0.78f, 1.0f);
+                tint.disabledColor = green * glm::vec4(0.78f, 0.78f, 0.78f, 0.6f);
+                popup->purchaseSuccessClip = engine::AudioLibrary::Get("bloop3");
+                popup->purchaseFailClip = engine::AudioLibrary::Get("error");
+                popup->buttonClickClip = engine::AudioLibrary::Get("tap");
+                root->SetActive(false);
+                return holder;
             }};
 }
 

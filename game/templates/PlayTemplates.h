@@ -20,6 +20,9 @@ engine::Prefab BenchSlotTemplate();
 engine::Prefab PortalTemplate();
 // The popups; `won` picks the win look (next level) or the lose look (retry).
 engine::Prefab PopupTemplate(bool won);
+// The purchase popup (BuyItemPopup), closed: an always-active holder with the shade and the card
+// under it. Buttons "ConfirmButton" and "CancelButton".
+engine::Prefab BuyItemPopupTemplate();
 
 // Canvas pieces. Positions and sizes are in reference pixels of the 540 × 960 canvas.
 namespace ui {

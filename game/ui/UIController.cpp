@@ -7,11 +7,23 @@
 #include "engine/ui/Graphic.h"
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
+#include "game/systems/CoinsRewardsSystem.h"
 
 namespace game {
 
 void UIController::Awake() {
     if (levelText) originalScale = levelText->transform().localScale;
+}
+
+void UIController::Start() {
+    CoinsRewardsSystem::OnCoinsChanged().Add(this, &UIController::SetCoinsText);
+    if (auto* coins = world().FindFirstObjectOfType<CoinsRewardsSystem>()) SetCoinsText(coins->GetTotalCoins());
+}
+
+void UIController::OnDestroy() { CoinsRewardsSystem::OnCoinsChanged().Remove(this, &UIController::SetCoinsText); }
+
+void UIController::SetCoinsText(int totalCoins) {
+    if (coinsText) coinsText->SetText(std::to_string(totalCoins));
 }
 
 void UIController::SetLevelText(int currentLevel) {

@@ -1,5 +1,6 @@
-// UIController: the level screen's fixed parts — level label, countdown, bottom bar, tap-to-start
-// overlay and the end-of-level popup. Passive: the level controller tells it what to show.
+// UIController: the level screen's fixed parts — level label, countdown, the coin balance, bottom
+// bar, tap-to-start overlay and the end-of-level popup. Passive: the level controller tells it what
+// to show; the balance follows the ledger's OnCoinsChanged.
 // Popup: the end-of-level popup's sounds and its two actions (main menu, play again).
 #pragma once
 
@@ -29,6 +30,7 @@ public:
     engine::Ref<engine::Text> levelText;
     engine::Ref<engine::Text> timerText;
     engine::Ref<engine::GameObject> BottomBar;
+    engine::Ref<engine::Text> coinsText;  // the balance beside the coin icon
     float minScaleMultiplier = 1.0f;
     float maxScaleMultiplier = 2.0f;
 
@@ -38,7 +40,10 @@ public:
     glm::vec4 timerColorOverride{1.0f};
 
     void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
 
+    void SetCoinsText(int totalCoins);
     void SetLevelText(int currentLevel);
     void SetTimerText(float timeLeft);
     void SetTimerColorOverride(const glm::vec4& color);

@@ -2,12 +2,24 @@
 #   GAME, CONTENT, SCRIPT, LEVEL, DATA (a fresh folder), EXPECTED (the whole stdout),
 #   EXIT (the expected exit code, default 0), SAVED_LEVEL (optional: "CurrentLevel" in the saved
 #   settings afterwards; the run starts from saved settings that name LEVEL).
-file(REMOVE_RECURSE ${DATA})
-file(MAKE_DIRECTORY ${DATA})
-# A returning player: the saved progress already names this level.
-file(WRITE ${DATA}/settings.json "{\n    \"CurrentLevel\": ${LEVEL}\n}\n")
+#   COINS (optional: the saved balance to start from), SCENE (optional: --scene), KEEP (optional:
+#   play on the data folder as an earlier run left it).
+if(NOT KEEP)
+  file(REMOVE_RECURSE ${DATA})
+  file(MAKE_DIRECTORY ${DATA})
+  # A returning player: the saved progress already names this level (and holds COINS coins).
+  set(progress "")
+  if(DEFINED COINS)
+    set(progress ",\n    \"GameProgress\": \"{\\\"totalCoins\\\": ${COINS}}\"")
+  endif()
+  file(WRITE ${DATA}/settings.json "{\n    \"CurrentLevel\": ${LEVEL}${progress}\n}\n")
+endif()
+set(scene_args "")
+if(DEFINED SCENE)
+  set(scene_args --scene ${SCENE})
+endif()
 execute_process(COMMAND ${GAME} --headless --content ${CONTENT} --data ${DATA} --level ${LEVEL} --seed 7
-                        --script ${SCRIPT}
+                        ${scene_args} --script ${SCRIPT}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT DEFINED EXIT)
   set(EXIT 0)

@@ -149,8 +149,8 @@ TEST_F(SaveNoticeTest, AFailedSaveIsShownOverTheHudAndTheNextSaveTriesAgain) {
     Open(OneTapLevel());
     SaveNotice* notice = SaveNotice::Instance();
     ASSERT_NE(notice, nullptr);
-    EXPECT_FALSE(notice->IsShowing());
     notice->showSeconds = 1000.0f;   // here only the saves take it down
+    EXPECT_TRUE(notice->IsShowing());  // the level's start is saved too, and already fails
 
     Win();
     EXPECT_EQ(notice->Message(), "Progress could not be saved: the folder " + (blocker / "data").string() +

@@ -135,6 +135,10 @@ TEST_F(HudSceneTest, PopupButtonsLeadToTheMenuOrTheNextAttempt) {
         Open(OneTapLevel(c.win ? 60.0f : 1.0f));
         Start();
         if (c.win) TapCell(0, 0);
+        if (!c.win) {  // the clock runs out into the extra-time offer; declining it ends the level
+            ASSERT_TRUE(RunUntil([&] { return world.FindObject("CancelButton") != nullptr; }, 10.0f));
+            Click("CancelButton");
+        }
         ASSERT_TRUE(RunUntil([&] { return PopupCount(c.win ? "WinPopup" : "LosePopup") == 1; }, 10.0f));
         engine::Ref<game::LevelController> before(level);
         const uint64_t frame = Frame() + 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/EventSystem.h"
+#include "game/systems/CoinsRewardsSystem.h"
 #include "tests/game/PlayFixture.h"
 
 namespace game_test {
@@ -16,6 +17,9 @@ constexpr double kFrame = platform::HeadlessPlatform::kDefaultStep;
 class LevelTest : public PlayFixture {
 protected:
     static int SavedLevel() { return engine::Settings::GetInt(game::GameManager::LEVEL_KEY, 1); }
+    // The extra-time offer is up: its popup shows, over the level.
+    bool OfferShown() const { return world.FindObject("PurchasePopup") != nullptr; }
+    game::CoinsRewardsSystem* Coins() const { return world.FindFirstObjectOfType<game::CoinsRewardsSystem>(); }
 };
 
 TEST_F(LevelTest, NothingFailsTheLevelBeforeTheTapToStart) {
@@ -63,9 +67,15 @@ TEST_F(LevelTest, CountdownShowsWholeSecondsAndFailsAtTheTickThatReachesZero) {
     for (size_t i = 0; i < changes.size(); ++i) {
         EXPECT_EQ(changes[i].label, std::to_string(2 - static_cast<int>(i)));
         EXPECT_NEAR(changes[i].at, 1.0 + static_cast<double>(i), 1.5 * kFrame) << changes[i].label;
-        // The level fails in the very frame the label reaches 0, not earlier.
-        EXPECT_EQ(changes[i].state, i < 2 ? GameState::Playing : GameState::Failed) << changes[i].label;
+        // The level is lost in the very frame the label reaches 0, not earlier: it pauses at the offer.
+        EXPECT_EQ(changes[i].state, i < 2 ? GameState::Playing : GameState::Paused) << changes[i].label;
     }
+    EXPECT_TRUE(OfferShown());
+    EXPECT_EQ(PopupCount("LosePopup"), 0u);
+    // Declined: the loss is final.
+    Click("CancelButton");
+    EXPECT_EQ(level->CurrentState(), GameState::Failed);
+    EXPECT_FALSE(OfferShown());
     EXPECT_EQ(PopupCount("LosePopup"), 1u);
     EXPECT_EQ(PopupCount("WinPopup"), 0u);
     EXPECT_EQ(SavedLevel(), 1);
@@ -77,7 +87,7 @@ TEST_F(LevelTest, FullBenchLosesOnlyWhileTheStageHasNoRoom) {
         GameState expected;  // once a blue has sat down on the only slot
     };
     int number = 1;
-    for (const Case& c : {Case{2, GameState::Playing}, Case{1, GameState::Failed}}) {
+    for (const Case& c : {Case{2, GameState::Playing}, Case{1, GameState::Paused}}) {
         SCOPED_TRACE("red capacity " + std::to_string(c.redCapacity));
         Open(PlayLevel(3, 1, {Dino(0, 0), Dino(1, 0, DinosaurColor::Blue), Dino(2, 0)},
                        {Stage(DinosaurColor::Red, c.redCapacity), Stage(DinosaurColor::Green, 1)}, 60.0f, 1),
@@ -90,26 +100,53 @@ TEST_F(LevelTest, FullBenchLosesOnlyWhileTheStageHasNoRoom) {
         ASSERT_TRUE(RunUntil([this] { return !events.With("bench").empty(); }));
         EXPECT_EQ(portal->IsStageChangePending(), c.redCapacity == 1);
         EXPECT_EQ(level->CurrentState(), c.expected);
-        EXPECT_EQ(PopupCount("LosePopup"), c.expected == GameState::Failed ? 1u : 0u);
+        EXPECT_EQ(OfferShown(), c.expected == GameState::Paused);  // a loss pauses at the offer first
+        EXPECT_EQ(PopupCount("LosePopup"), 0u);
     }
 }
 
-TEST_F(LevelTest, LastStageFillingAfterAFinalLossDoesNotWin) {
-    // The red is on its way when the time runs out; its arrival completes the sequence afterwards.
-    Open(PlayLevel(1, 1, {Dino(0, 0)}, {Stage(DinosaurColor::Red, 1)}, 1.0f));
-    int completed = 0;
-    portal->OnSequenceCompleted.Add([&completed] { ++completed; });
-    Start();
-    TapCell(0, 0);
-    ASSERT_TRUE(RunUntil([this] { return level->CurrentState() == GameState::Failed; }));
-    EXPECT_EQ(completed, 0);
-    ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(completed, 1);
-    EXPECT_EQ(events.With("boarded"), (std::vector<std::string>{"boarded Red correct"}));
-    EXPECT_EQ(level->CurrentState(), GameState::Failed);
-    EXPECT_EQ(PopupCount("WinPopup"), 0u);
-    EXPECT_EQ(PopupCount("LosePopup"), 1u);
-    EXPECT_EQ(SavedLevel(), 1);
+// The red is on its way when the time runs out; its arrival completes the sequence afterwards,
+// while the offer waits or after it was declined. Only bought time turns that arrival into a win.
+TEST_F(LevelTest, LastStageFillingDuringTheOfferWinsOnlyWithBoughtTime) {
+    struct Case {
+        const char* what;
+        bool declineBeforeArrival;
+        const char* answer;  // clicked once the red has arrived (nullptr: none)
+        GameState result;
+    };
+    const Case cases[] = {
+        {"declined, then it arrives", true, nullptr, GameState::Failed},
+        {"it arrives, then declined", false, "CancelButton", GameState::Failed},
+        {"it arrives, then time bought", false, "ConfirmButton", GameState::Won},
+    };
+    int number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(PlayLevel(1, 1, {Dino(0, 0)}, {Stage(DinosaurColor::Red, 1)}, 1.0f), number);
+        events.Clear();
+        const int before = Coins()->GetTotalCoins();  // the store lives on from case to case
+        Coins()->AddCoinsPublic(200);
+        int completed = 0;
+        portal->OnSequenceCompleted.Add([&completed] { ++completed; });
+        Start();
+        TapCell(0, 0);
+        ASSERT_TRUE(RunUntil([this] { return OfferShown(); }));
+        EXPECT_EQ(completed, 0) << "the time ran out first";
+        if (c.declineBeforeArrival) Click("CancelButton");
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(events.With("boarded"), (std::vector<std::string>{"boarded Red correct"}));
+        EXPECT_EQ(PopupCount("WinPopup"), 0u) << "no win while the offer waits";
+        if (c.answer) Click(c.answer);
+        RunSeconds(0.5f);
+        EXPECT_EQ(level->CurrentState(), c.result);
+        EXPECT_EQ(PopupCount("WinPopup"), c.result == GameState::Won ? 1u : 0u);
+        EXPECT_EQ(PopupCount("LosePopup"), c.result == GameState::Failed ? 1u : 0u);
+        EXPECT_EQ(SavedLevel(), c.result == GameState::Won ? number + 1 : number);
+        // Bought: 200 paid, then 15 for the red, 50 for the sequence, 5 s × 5 and 100 for the win.
+        EXPECT_EQ(Coins()->GetTotalCoins() - before, c.result == GameState::Won ? 15 + 50 + 25 + 100 : 200 + 15);
+        number += 2;
+    }
 }
 
 // A level that cannot be built is never a dead end: a popup names the level and the reason, the
@@ -221,7 +258,9 @@ TEST_F(LevelTest, ResumeAfterAddTimeOutsideThePauseChangesNothing) {
     // Failed: the time is added to the label, but the level stays lost and nothing counts down.
     Open(PlayLevel(1, 1, {Dino(0, 0, DinosaurColor::Blue)}, {Stage(DinosaurColor::Red, 1)}, 1.0f), 2);
     Start();
-    ASSERT_TRUE(RunUntil([this] { return level->CurrentState() == GameState::Failed; }));
+    ASSERT_TRUE(RunUntil([this] { return OfferShown(); }));
+    Click("CancelButton");
+    ASSERT_EQ(level->CurrentState(), GameState::Failed);
     level->AddTime(5.0f);
     level->ResumeAfterAddTime();
     RunSeconds(2.5f);

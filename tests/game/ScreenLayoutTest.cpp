@@ -156,7 +156,8 @@ protected:
     // The HUD's own rectangles: the bars and everything on them.
     std::vector<std::pair<std::string, Rect>> HudRects() const {
         std::vector<std::pair<std::string, Rect>> out;
-        for (const char* name : {"TopBar", "BottomBar", "LevelText", "TimerText", "Hint"}) {
+        for (const char* name :
+             {"TopBar", "BottomBar", "LevelText", "TimerText", "Hint", "FreezeTimerButton", "ShowHintsButton"}) {
             engine::GameObject* o = session->world.FindObject(name);
             EXPECT_NE(o, nullptr) << name << " is on screen in play";
             if (o) out.emplace_back(name, engine::RectTransform::ScreenRectOf(*o));
@@ -274,6 +275,32 @@ TEST_P(ScreenLayoutTest, TheCountdownStaysInsideItsBarAtItsLargestAndReadable) {
         EXPECT_FALSE(Overlap(ink, levelLabel)) << "ink " << Show(ink) << " level label " << Show(levelLabel);
         EXPECT_GE(ink.height, 14.0f) << "readable on the smallest screen";
     }
+}
+
+// The power-up buttons lie inside the bottom bar (which keeps the board clear of them), apart from each
+// other and from the bar's label, and big enough for a thumb.
+TEST_P(ScreenLayoutTest, ThePowerUpButtonsSitInsideTheBottomBarClearOfItsLabel) {
+    const Screen screen = GetParam();
+    Open(1, screen);
+    StartPlay();
+    engine::World& world = session->world;
+    const Rect bar = engine::RectTransform::ScreenRectOf(*world.FindObject("BottomBar"));
+    const Rect label = engine::RectTransform::ScreenRectOf(*world.FindObject("Hint"));
+    std::vector<Rect> buttons;
+    for (const char* name : {"FreezeTimerButton", "ShowHintsButton"}) {
+        SCOPED_TRACE(name);
+        const Rect r = engine::RectTransform::ScreenRectOf(*world.FindObject(name));
+        EXPECT_TRUE(bar.Contains(r.min()) && bar.Contains(r.max())) << Show(r) << " bar " << Show(bar);
+        EXPECT_FALSE(Overlap(r, label)) << Show(r) << " label " << Show(label);
+        EXPECT_GE(std::min(r.width, r.height), 40.0f) << Show(r);
+        buttons.push_back(r);
+    }
+    EXPECT_FALSE(Overlap(buttons[0], buttons[1]));
+    // The label's words stay between the buttons.
+    const auto quads = world.FindObject("Hint")->GetComponent<engine::Text>()->GetCharacterQuads();
+    ASSERT_FALSE(quads.empty());
+    for (const engine::CharacterQuad& q : quads)
+        for (const Rect& b : buttons) EXPECT_FALSE(Overlap(q.rect, b)) << "character " << Show(q.rect) << " under " << Show(b);
 }
 
 // The big boards, whose first rows the bars once covered in landscape: the bot presses where a

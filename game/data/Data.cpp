@@ -1,5 +1,7 @@
 #include "game/data/Data.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 
 namespace game {
@@ -38,5 +40,15 @@ std::string ToString(TunnelOrientation orientation) {
 std::string Vector2Int::ToString() const { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
 std::ostream& operator<<(std::ostream& out, const Vector2Int& v) { return out << v.ToString(); }
+
+std::string ShortNumber(float value) {
+    // The fewest digits that read back as the same float.
+    char buffer[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value) break;
+    }
+    return buffer;
+}
 
 }  // namespace game

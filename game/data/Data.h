@@ -42,6 +42,8 @@ std::string ToString(DinosaurColor color);
 std::string ToString(GameState state);
 std::string ToString(TileType type);
 std::string ToString(TunnelOrientation orientation);
+// "5", "7.5": a number (of seconds, say) in the fewest digits that read back as the same float.
+std::string ShortNumber(float value);
 
 // ---- Board position ---------------------------------------------------------------------------
 

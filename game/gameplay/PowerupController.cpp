@@ -1,7 +1,7 @@
 #include "game/gameplay/PowerupController.h"
 
 #include "engine/Log.h"
-#include "game/ui/AddTimeOnLoseUI.h"
+#include "game/data/Data.h"
 
 namespace game {
 

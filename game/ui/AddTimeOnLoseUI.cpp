@@ -1,23 +1,10 @@
 #include "game/ui/AddTimeOnLoseUI.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "engine/Log.h"
 #include "game/gameplay/LevelController.h"
 #include "game/ui/BuyItemPopup.h"
 
 namespace game {
-
-std::string ShortNumber(float value) {
-    // The fewest digits that read back as the same float.
-    char buffer[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(buffer, nullptr) == value) break;
-    }
-    return buffer;
-}
 
 void AddTimeOnLoseUI::Awake() { levelController = world().FindFirstObjectOfType<LevelController>(true); }
 

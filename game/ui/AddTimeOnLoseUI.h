@@ -34,7 +34,4 @@ public:
     void OnAddTimeDeclined();
 };
 
-// "5", "7.5": a number of seconds in its shortest form.
-std::string ShortNumber(float value);
-
 }  // namespace game

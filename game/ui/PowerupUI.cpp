@@ -4,9 +4,9 @@
 #include "engine/Settings.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/data/Data.h"
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/PowerupController.h"
-#include "game/ui/AddTimeOnLoseUI.h"
 #include "game/ui/BuyItemPopup.h"
 #include "game/ui/UIController.h"
 

@@ -52,7 +52,15 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
 // ---------------------------------------------------------------------------------------------
 // AudioDevice
 
-void AudioDevice::SetAudioDevice(AudioDevice* device) { g_device = device; }
+void AudioDevice::SetAudioDevice(AudioDevice* device) {
+    g_device = device;
+    // A device that opens late (the window's, after the first scene has started its music) hears
+    // what is already playing, from where it is now.
+    World* world = World::CurrentOrNull();
+    if (!device || !world) return;
+    for (AudioSource* source : world->FindObjectsOfType<AudioSource>())
+        if (source->isPlaying()) device->OnPlay(*source);
+}
 AudioDevice* AudioDevice::Current() { return g_device; }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,6 +126,7 @@ void AudioSource::Play() {
     paused_ = false;
     anchorPosition_ = 0.0;
     anchorTime_ = world().time();
+    toldDevice_ = true;
     if (g_device) g_device->OnPlay(*this);
 }
 
@@ -128,6 +137,7 @@ void AudioSource::Stop() {
     anchorPosition_ = 0.0;
     oneShots_.clear();
     if (sounding && g_device) g_device->OnStop(*this);
+    if (sounding) toldDevice_ = false;
 }
 
 void AudioSource::Pause() {
@@ -158,6 +168,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
     const double now = world().time();
     std::erase_if(oneShots_, [now](const OneShot& s) { return now + kEpsilon >= s.endTime; });
     oneShots_.push_back({oneShot, now + lasts});
+    toldDevice_ = true;
     if (g_device) g_device->OnPlayOneShot(*this, *oneShot, volume * volumeScale);
 }
 
@@ -181,6 +192,12 @@ void AudioSource::Update() {
 
 void AudioSource::OnDisable() { Stop(); }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    const bool told = toldDevice_;
+    Stop();
+    // Whatever the device still holds of this source (a clip that the game clock saw end a moment
+    // before the device did) goes with it, so no voice outlives its source.
+    if (told && g_device) g_device->OnStop(*this);
+}
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 //    hears OnChanged then, and a new pitch or loop counts from the start of that frame.
 //  - Disabling, deactivating or destroying a source stops it; playOnAwake starts it again on enable.
 //  - The backend listens through one AudioDevice (none = silent); the engine never mixes sound.
+//    A device installed while sources play is told to play each of them (OnPlay, at time()).
 #pragma once
 
 #include <cstdint>
@@ -105,6 +106,7 @@ private:
     float seenPitch_ = 1.0f;
     bool seenLoop_ = false;
     bool seenMute_ = false;
+    bool toldDevice_ = false;  // played since the last Stop the device heard
 };
 
 }  // namespace engine

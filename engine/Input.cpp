@@ -6,14 +6,28 @@
 
 namespace engine {
 
-void InputState::QueueMouseMove(glm::vec2 position) { queue_.push_back({Queued::Move, 0, false, position, {}}); }
+void InputState::Push(const Queued& q) {
+    if (q.kind == Queued::Move || q.kind == Queued::Button) {
+        // A press or release carries its own position: the move just before it says nothing more.
+        if (!queue_.empty() && queue_.back().kind == Queued::Move) queue_.pop_back();
+    } else {
+        // The finger's last move is overtaken by whatever it does next.
+        auto last = std::find_if(queue_.rbegin(), queue_.rend(),
+                                 [&](const Queued& e) { return e.kind == Queued::TouchEvent && e.id == q.id; });
+        if (last != queue_.rend() && last->phase == TouchPhase::Moved) queue_.erase(std::next(last).base());
+    }
+    if (queue_.size() >= kMaxQueued) queue_.erase(queue_.begin());
+    queue_.push_back(q);
+}
+
+void InputState::QueueMouseMove(glm::vec2 position) { Push({Queued::Move, 0, false, position, {}}); }
 
 void InputState::QueueMouseButton(int button, bool down, glm::vec2 position) {
-    queue_.push_back({Queued::Button, button, down, position, {}});
+    Push({Queued::Button, button, down, position, {}});
 }
 
 void InputState::QueueTouch(int fingerId, glm::vec2 position, TouchPhase phase) {
-    queue_.push_back({Queued::TouchEvent, fingerId, false, position, phase});
+    Push({Queued::TouchEvent, fingerId, false, position, phase});
 }
 
 void InputState::BeginFrame() {
@@ -22,7 +36,14 @@ void InputState::BeginFrame() {
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;
 
-    for (const Queued& q : queue_) {
+    // What was held over comes first, then what came since.
+    std::vector<Queued> events;
+    events.swap(later_);
+    events.insert(events.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+    std::vector<int> heldOver;  // fingers whose events wait for the next frame
+
+    for (const Queued& q : events) {
         switch (q.kind) {
             case Queued::Move: mousePosition_ = q.position; break;
             case Queued::Button:
@@ -37,21 +58,31 @@ void InputState::BeginFrame() {
                 }
                 break;
             case Queued::TouchEvent: {
+                if (std::find(heldOver.begin(), heldOver.end(), q.id) != heldOver.end()) {
+                    later_.push_back(q);
+                    break;
+                }
                 auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == q.id; });
                 if (it == touches_.end()) {
                     if (q.phase == TouchPhase::Ended || q.phase == TouchPhase::Canceled) break;  // never began
                     touches_.push_back({q.id, q.position, TouchPhase::Began});
+                } else if (it->phase == TouchPhase::Began && q.phase == TouchPhase::Moved) {
+                    it->position = q.position;  // moved while beginning: still Began
+                } else if (it->phase == TouchPhase::Began || it->phase == TouchPhase::Ended ||
+                           it->phase == TouchPhase::Canceled) {
+                    // One step of a touch a frame: an end right after its beginning (or a new
+                    // touch right after an end) is seen next frame, so no press and no release is lost.
+                    heldOver.push_back(q.id);
+                    later_.push_back(q);
                 } else {
                     it->position = q.position;
-                    // A touch that began this frame keeps Began until it ends.
-                    if (it->phase == TouchPhase::Began && q.phase == TouchPhase::Moved) break;
                     it->phase = q.phase;
                 }
                 break;
             }
         }
     }
-    queue_.clear();
+    if (later_.size() > kMaxQueued) later_.erase(later_.begin(), later_.end() - static_cast<std::ptrdiff_t>(kMaxQueued));
 }
 
 InputState& Input::State() { return World::Current().input(); }

@@ -3,6 +3,12 @@
 // Screen points are in pixels with the origin at the bottom-left corner, y upward.
 // Backends and tests queue events; the world applies the queue at the start of each frame, so
 // "went down this frame" holds for exactly one frame.
+//
+// A touch that begins and ends before one frame reads it is Began in that frame and Ended in the
+// next, so everything that follows touches sees a press before the release. The queue keeps only
+// what a frame can use: a move that a later move, press or release overtakes is dropped, and past
+// kMaxQueued events the oldest go (the last event of each button and finger still decides how it
+// stands), so a window left unfocused while the pointer wanders never piles up events.
 #pragma once
 
 #include <vector>
@@ -22,6 +28,7 @@ struct Touch {
 class InputState {
 public:
     static constexpr int kButtons = 3;
+    static constexpr size_t kMaxQueued = 256;
 
     glm::vec2 mousePosition() const { return mousePosition_; }
     bool GetMouseButton(int button) const { return Valid(button) && held_[button]; }
@@ -35,7 +42,11 @@ public:
     void QueueMouseMove(glm::vec2 position);
     void QueueMouseButton(int button, bool down, glm::vec2 position);
     void QueueTouch(int fingerId, glm::vec2 position, TouchPhase phase);
-    void ClearQueue() { queue_.clear(); }
+    void ClearQueue() {
+        queue_.clear();
+        later_.clear();
+    }
+    size_t queuedCount() const { return queue_.size() + later_.size(); }
 
     // Called by the world at the start of a frame.
     void BeginFrame();
@@ -49,7 +60,9 @@ private:
         glm::vec2 position;
         TouchPhase phase;
     };
+    void Push(const Queued& q);
     std::vector<Queued> queue_;
+    std::vector<Queued> later_;  // touch events held over to the next frame
     glm::vec2 mousePosition_{0.0f};
     bool held_[kButtons] = {};
     bool down_[kButtons] = {};

@@ -38,14 +38,48 @@ SoundMix::Voice* SoundMix::Find(int voice) {
     return nullptr;
 }
 
-int SoundMix::Play(Pcm pcm, float volume, bool loop) {
-    if (!pcm || pcm->size() < static_cast<size_t>(channels_)) return 0;
+int SoundMix::Play(Pcm pcm, float volume, bool loop, size_t startFrame) {
+    const size_t ch = static_cast<size_t>(channels_);
+    if (!pcm || pcm->size() < ch) return 0;
+    const size_t frames = pcm->size() / ch;
+    if (startFrame >= frames) {
+        if (!loop) return 0;  // already over
+        startFrame %= frames;
+    }
     const std::lock_guard lock(mutex_);
     if (static_cast<int>(voices_.size()) >= kMaxVoices) return 0;
     const int id = nextId_++;
     if (nextId_ <= 0) nextId_ = 1;
-    voices_.push_back({id, std::move(pcm), 0, std::clamp(volume, 0.0f, 1.0f), loop, false});
+    voices_.push_back({id, std::move(pcm), startFrame * ch, std::clamp(volume, 0.0f, 1.0f), loop, false});
     return id;
+}
+
+void SoundMix::SetLoop(int voice, bool loop) {
+    const std::lock_guard lock(mutex_);
+    if (Voice* v = Find(voice)) v->loop = loop;
+}
+
+void SoundMix::Replace(int voice, Pcm pcm, double scale) {
+    const size_t ch = static_cast<size_t>(channels_);
+    if (!pcm || pcm->size() < ch) {
+        Stop(voice);
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    Voice* v = Find(voice);
+    if (!v) return;
+    const size_t frames = pcm->size() / ch;
+    size_t frame = static_cast<size_t>(static_cast<double>(v->position / ch) * std::max(scale, 0.0));
+    if (frame >= frames) frame = v->loop ? frame % frames : frames;  // past the end: it ends now
+    v->pcm = std::move(pcm);
+    v->position = frame * ch;
+}
+
+size_t SoundMix::Length(int voice) const {
+    const std::lock_guard lock(mutex_);
+    for (const Voice& v : voices_)
+        if (v.id == voice) return v.pcm->size();
+    return 0;
 }
 
 void SoundMix::Stop(int voice) {
@@ -188,8 +222,10 @@ std::vector<int16_t> MixerAudio::Convert(const engine::AudioClip& clip, int rate
     return out;
 }
 
+int MixerAudio::Hundredths(float pitch) { return static_cast<int>(std::lround(std::clamp(std::fabs(pitch), 0.05f, 20.0f) * 100.0f)); }
+
 SoundMix::Pcm MixerAudio::PcmFor(const engine::AudioClip& clip, float pitch) {
-    const int hundredths = static_cast<int>(std::lround(std::fabs(pitch) * 100.0f));
+    const int hundredths = Hundredths(pitch);
     Converted& c = converted_[{&clip, hundredths}];
     if (c.pcm && c.sourceSamples == clip.samples.size()) return c.pcm;
     // New, or another clip now lives at this address: voices still playing the old samples keep them.
@@ -204,16 +240,32 @@ float MixerAudio::VolumeOf(const engine::AudioSource& source) {
 
 void MixerAudio::Own(int voice, const engine::AudioSource& source) {
     std::erase_if(owners_, [this](const auto& o) { return !mix_->IsPlaying(o.first); });
+    std::erase_if(mainVoice_, [this](const auto& m) { return !mix_->IsPlaying(m.second.voice); });
     owners_.emplace_back(voice, &source);
+}
+
+int MixerAudio::MainVoiceOf(const engine::AudioSource& source) const {
+    auto it = mainVoice_.find(&source);
+    return open_ && it != mainVoice_.end() && mix_->IsPlaying(it->second.voice) ? it->second.voice : 0;
 }
 
 void MixerAudio::OnPlay(engine::AudioSource& source) {
     if (!open_ || !source.clip) return;
-    OnStop(source);
-    const int voice = mix_->Play(PcmFor(*source.clip, source.pitch), VolumeOf(source), source.loop);
+    // A restart: the main clip from the start; the source's one-shots still sounding go on.
+    if (auto it = mainVoice_.find(&source); it != mainVoice_.end()) {
+        const int old = it->second.voice;
+        mix_->Stop(old);
+        std::erase_if(owners_, [old](const auto& o) { return o.first == old; });
+        mainVoice_.erase(it);
+    }
+    // Where the source is now: the start after Play, further on for a source that was already
+    // playing before the device opened.
+    const int hundredths = Hundredths(source.pitch);
+    const size_t startFrame = static_cast<size_t>(static_cast<double>(source.time()) * rate_ * 100.0 / hundredths);
+    const int voice = mix_->Play(PcmFor(*source.clip, source.pitch), VolumeOf(source), source.loop, startFrame);
     if (voice == 0) return;
     Own(voice, source);
-    mainVoice_[&source] = voice;
+    mainVoice_[&source] = {voice, hundredths};
 }
 
 void MixerAudio::OnStop(engine::AudioSource& source) {
@@ -228,12 +280,12 @@ void MixerAudio::OnStop(engine::AudioSource& source) {
 
 void MixerAudio::OnPause(engine::AudioSource& source) {
     auto it = mainVoice_.find(&source);
-    if (open_ && it != mainVoice_.end()) mix_->SetPaused(it->second, true);
+    if (open_ && it != mainVoice_.end()) mix_->SetPaused(it->second.voice, true);
 }
 
 void MixerAudio::OnUnPause(engine::AudioSource& source) {
     auto it = mainVoice_.find(&source);
-    if (open_ && it != mainVoice_.end()) mix_->SetPaused(it->second, false);
+    if (open_ && it != mainVoice_.end()) mix_->SetPaused(it->second.voice, false);
 }
 
 void MixerAudio::Suspend() {
@@ -252,7 +304,16 @@ void MixerAudio::OnPlayOneShot(engine::AudioSource& source, const engine::AudioC
 
 void MixerAudio::OnChanged(engine::AudioSource& source) {
     auto it = mainVoice_.find(&source);
-    if (open_ && it != mainVoice_.end()) mix_->SetVolume(it->second, VolumeOf(source));
+    if (!open_ || it == mainVoice_.end()) return;
+    MainVoice& main = it->second;
+    mix_->SetVolume(main.voice, VolumeOf(source));
+    mix_->SetLoop(main.voice, source.loop);
+    const int hundredths = Hundredths(source.pitch);
+    if (hundredths != main.pitch && source.clip) {
+        // The same moment of the clip at the new speed: frames played scale as old / new pitch.
+        mix_->Replace(main.voice, PcmFor(*source.clip, source.pitch), static_cast<double>(main.pitch) / hundredths);
+        main.pitch = hundredths;
+    }
 }
 
 }  // namespace platform

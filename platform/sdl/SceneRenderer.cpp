@@ -654,11 +654,30 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glBindVertexArray(0);
 }
 
+namespace {
+// Clears the GL's error flags; true when there was one.
+bool TakeGlErrors() {
+    bool any = false;
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) any = true;
+    return any;
+}
+}  // namespace
+
 bool SceneRenderer::EnsureTargets(int width, int height) {
-    if (targetsFailed_ || width <= 0 || height <= 0) return false;
+    if (straightOnly_ || width <= 0 || height <= 0) return false;
     if (frame_.fbo && frame_.width == width && frame_.height == height) return true;
+    if (width == failedWidth_ && height == failedHeight_) return false;  // tried at this size already
     ReleaseTargets();
+    if (maxTargetSize_ <= 0) {
+        GLint texture = 0, renderbuffer = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        maxTargetSize_ = std::max(std::min(texture, renderbuffer), 1);
+    }
+    bool failed = width > maxTargetSize_ || height > maxTargetSize_;
+    TakeGlErrors();  // earlier ones are not ours to judge
     for (Target* t : {&frame_, &backdrop_}) {
+        if (failed) break;
         t->width = width;
         t->height = height;
         glGenFramebuffers(1, &t->fbo);
@@ -679,15 +698,22 @@ bool SceneRenderer::EnsureTargets(int width, int height) {
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) targetsFailed_ = true;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) failed = true;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (targetsFailed_) {
-        engine::Log::Warning("Renderer: no off-screen targets; drawing the whole scene every frame");
+    // Storage refused (out of memory, too big) shows as an error even where the status says complete.
+    if (TakeGlErrors()) failed = true;
+    if (failed) {
+        engine::Log::Warning("Renderer: no off-screen targets at " + std::to_string(width) + " x " + std::to_string(height) +
+                             "; drawing the whole scene every frame until the window size changes");
         ReleaseTargets();
+        failedWidth_ = width;
+        failedHeight_ = height;
         return false;
     }
+    if (failedWidth_ > 0) engine::Log::Info("Renderer: drawing off screen again at " + std::to_string(width) + " x " + std::to_string(height));
+    failedWidth_ = failedHeight_ = 0;
     return true;
 }
 

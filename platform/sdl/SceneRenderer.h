@@ -65,10 +65,12 @@ public:
 
     bool Initialize();  // needs a current GL 3.3 context; false (logged) when shaders fail
     // Whether the scene is drawn off screen at this size (the targets are made if need be); when
-    // false, it is drawn straight to the window, which then needs a depth buffer of its own.
+    // false, it is drawn straight to the window (which has a depth buffer of its own for that).
+    // Targets that cannot be made at one size (past the largest texture, say) are tried again at
+    // the next size, so a window that grew too big and came back draws off screen again.
     bool DrawsOffScreen(int width, int height) { return EnsureTargets(width, height); }
     // Never off screen, as where the GL cannot do it.
-    void DrawStraightToTheWindow() { targetsFailed_ = true; }
+    void DrawStraightToTheWindow() { straightOnly_ = true; }
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt);
 
     // Per-frame figures, for the stats overlay and the benchmarks.
@@ -174,7 +176,9 @@ private:
     std::vector<Batch> batches_, outlineBatches_;                  // the moving items
     std::vector<Batch> backdropBatches_, backdropOutlineBatches_;  // the still ones
     Target frame_, backdrop_;
-    bool targetsFailed_ = false;  // no off-screen targets here: draw straight to the window
+    bool straightOnly_ = false;             // never off screen: draw straight to the window
+    int failedWidth_ = 0, failedHeight_ = 0;  // the size the targets could not be made at
+    GLint maxTargetSize_ = 0;               // the largest texture and render buffer side
     bool backdropKept_ = false;
     std::vector<uint32_t> backdropKey_, keptBackdropKey_;
     // A shadow exactly unchanged for this many frames counts as still.

@@ -27,6 +27,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "platform/sdl/AnimationBook.h"
+#include "platform/sdl/FrameTimes.h"
 #include "platform/sdl/GlUtil.h"
 #include "platform/sdl/MixerAudio.h"
 #include "platform/sdl/Png.h"
@@ -219,17 +220,17 @@ class Window {
 public:
     ~Window() { Destroy(); }
 
-    // The scene is drawn off screen and copied in, so the window needs no depth buffer of its
-    // own; where the GL cannot draw off screen, the window opens again with one.
+    // The scene is drawn off screen and copied in, but the window keeps a depth buffer of its own
+    // all the same: off-screen targets can fail at any size the window is given (past the largest
+    // texture, say), and the scene is then drawn straight to the window until a size fits again.
     bool Create(engine::World& world, const WindowOptions& options, bool forScreenshot) {
-        if (!Open(world, options, forScreenshot, false)) return false;
-        if (scene_->DrawsOffScreen(drawableW_, drawableH_)) return true;
-        engine::Log::Warning("Window: no off-screen drawing; the window opens again with a depth buffer");
-        Destroy(true);
-        return Open(world, options, forScreenshot, true);
+        if (!Open(world, options, forScreenshot)) return false;
+        if (options.offScreen && !scene_->DrawsOffScreen(drawableW_, drawableH_))
+            engine::Log::Warning("Window: no off-screen drawing; the scene is drawn straight to the window");
+        return true;
     }
 
-    bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot, bool windowDepth) {
+    bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot) {
         const auto t0 = Clock::now();
         world_ = &world;
         if (!sdlStarted_ && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -244,7 +245,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, windowDepth ? 24 : 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);  // software GL: no multisampling
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -559,12 +560,6 @@ public:
     MixerAudio audio_;
 };
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 bool HasDisplay() {
@@ -618,7 +613,8 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     int paced = 0;  // drawn frames counted while checking that vsync paces the loop
     auto paceStart = last;
     bool firstPresented = false;
-    std::vector<double> cpuPerFrame, wallPerFrame;
+    // Kept only for the stats overlay's summary, in a fixed ring.
+    std::unique_ptr<FrameTimes> times = options.showStats ? std::make_unique<FrameTimes>() : nullptr;
     ChangeSignature signature;
     uint64_t lastSignature = 0;
     auto lastChange = last;
@@ -647,7 +643,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxStep);
         last = now;
 
-        const double cpu0 = ProcessCpuSeconds();
+        const double cpu0 = times ? ProcessCpuSeconds() : 0.0;
         const auto wall0 = Clock::now();
         if (options.beforeFrame) options.beforeFrame(world, frames);
         world.Frame(dt);
@@ -662,9 +658,11 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
                           std::chrono::duration<double>(now - window.lastInput_).count() > kIdleAfter;
         if (!idle) {
             window.Render(dt);
-            if (options.showStats) glFinish();
-            cpuPerFrame.push_back((ProcessCpuSeconds() - cpu0) * 1000.0);
-            wallPerFrame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wall0).count());
+            if (times) {
+                glFinish();
+                times->Add((ProcessCpuSeconds() - cpu0) * 1000.0,
+                           std::chrono::duration<double, std::milli>(Clock::now() - wall0).count());
+            }
             window.Swap();
             window.dirty_ = false;
             if (!firstPresented) {
@@ -709,10 +707,10 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
             nextDeadline = Clock::now();
         }
     }
-    if (options.showStats && !cpuPerFrame.empty()) {
+    if (times && !times->empty()) {
         char line[200];
         std::snprintf(line, sizeof line, "Window: %d frames, %zu drawn; median per drawn frame %.2f ms CPU, %.2f ms wall",
-                      frames, cpuPerFrame.size(), Median(cpuPerFrame), Median(wallPerFrame));
+                      frames, times->count(), times->MedianCpu(), times->MedianWall());
         engine::Log::Info(line);
         std::printf("%s\n", line);
     }

@@ -218,3 +218,24 @@ TEST_F(AudioTest, PlayWithoutAClipOrWhileInactiveIsReportedAndIgnored) {
 }
 
 }  // namespace
+
+// The window opens its sound device after the first scene started its music: the device is told
+// about every source still playing, and only those.
+TEST_F(AudioTest, ADeviceInstalledLateHearsWhatIsAlreadyPlaying) {
+    AudioDevice::SetAudioDevice(nullptr);
+    world.MakeCurrent();
+    AudioSource* music = MakeSource("music", Clip("bgm", 2.0f));
+    music->loop = true;
+    music->Play();
+    AudioSource* pop = MakeSource("pop", Clip("pop", 0.05f));
+    pop->Play();
+    MakeSource("idle");
+    host.RunFrames(12);
+    ASSERT_FALSE(pop->isPlaying());
+
+    RecordingDevice late;
+    AudioDevice::SetAudioDevice(&late);
+    EXPECT_EQ(late.rec.Lines(), std::vector<std::string>{"play music"});
+    EXPECT_GT(music->time(), 0.15f) << "it plays on from where it is";
+    AudioDevice::SetAudioDevice(&device);
+}

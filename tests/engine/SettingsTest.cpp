@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,43 @@ TEST_F(SettingsTest, FailedSaveTellsWhyAndTheNextSaveTriesAgain) {
     EXPECT_EQ(heard, (std::vector<std::string>{"failed: " + why, "failed: " + why, "saved"}));
     Settings::OnSaveFailed().Remove(failedId);
     Settings::OnSaved().Remove(savedId);
+}
+
+// The disk fills up while a save writes over the saved progress (here: a file-size limit, which
+// holds even for root): the old file stays whole and loads as it was.
+TEST_F(SettingsTest, SaveThatRunsOutOfSpaceKeepsTheOldFileWhole) {
+    Settings::Open(file_);
+    Settings::SetInt("CurrentLevel", 9);
+    Settings::SetString("Name", "Rex");
+    ASSERT_TRUE(Settings::Save());
+    const std::string old = Get(file_);
+
+    Settings::SetInt("CurrentLevel", 10);
+    Settings::SetString("GameProgress", std::string(64 * 1024, 'p'));  // far past the limit below
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written;
+    {
+        ScopedLogCapture log;
+        written = Settings::Save();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(Settings::LastSaveError(), "");
+    EXPECT_EQ(Settings::GetInt("CurrentLevel"), 10) << "the values in memory stay";
+    EXPECT_EQ(Get(file_), old);
+    EXPECT_EQ(Names(), std::vector<std::string>{"settings.json"});
+    Settings::Reset();
+    Settings::Open(file_);
+    EXPECT_EQ(Settings::GetInt("CurrentLevel"), 9);
+    EXPECT_EQ(Settings::GetString("Name"), "Rex");
+    EXPECT_FALSE(Settings::HasKey("GameProgress"));
 }
 
 // Deep nesting is refused before any value is built; brackets inside a string are text, not nesting.

@@ -56,6 +56,49 @@ TEST_F(TapTest, PressAndReleaseWithinTheThresholdTap) {
     }
 }
 
+// The threshold itself is a tap; a frame past it is not. Steps of 1/64 s keep every game time and
+// every hold an exact binary fraction, so "exactly the threshold" is exact.
+TEST_F(TapTest, HeldForExactlyTheThresholdTapsAndJustOverDoesNot) {
+    struct Case {
+        int frames;
+        int taps;
+    };
+    BuildScene();
+    Load(Level(3, 3, {Dino(1, 1), Dino(2, 1, DinosaurColor::Blue), Dino(1, 2, DinosaurColor::Green)}));
+    Play();
+    constexpr float kStep = 1.0f / 64.0f;
+    platform::HeadlessPlatform steps(world, kStep);
+    steps.Step();
+    game::Dinosaur* dinosaur = DinosaurAt({1, 1});
+    dinosaur->GetComponent<game::TapController>()->tapThreshold = 16 * kStep;
+    TapCounter counter(*dinosaur);
+    const glm::vec2 point = BodyPoint(*dinosaur);
+    for (const Case& c : {Case{16, 1}, Case{17, 0}, Case{15, 1}, Case{16, 1}}) {
+        const int before = counter.taps;
+        steps.MouseDown(point);
+        steps.Step();
+        const double pressedAt = world.time();
+        steps.RunFrames(c.frames - 1);
+        steps.MouseUp(point);
+        steps.Step();
+        ASSERT_EQ(world.time() - pressedAt, c.frames * static_cast<double>(kStep));
+        EXPECT_EQ(counter.taps - before, c.taps) << c.frames << " frames of the 16 allowed";
+        steps.Step();
+    }
+}
+
+// A finger down and up within one frame is a tap too: the press is not swallowed by the release.
+TEST_F(TapTest, TouchDownAndUpInOneFrameTaps) {
+    BuildBoard();
+    game::Dinosaur* dinosaur = DinosaurAt({1, 1});
+    TapCounter counter(*dinosaur);
+    const glm::vec2 point = BodyPoint(*dinosaur);
+    world.input().QueueTouch(0, point, engine::TouchPhase::Began);
+    world.input().QueueTouch(0, point, engine::TouchPhase::Ended);
+    platform.RunFrames(3);
+    EXPECT_EQ(counter.taps, 1);
+}
+
 // A fast click or a touchpad tap: the window hands over the press and the release in one frame.
 TEST_F(TapTest, PressAndReleaseInOneFrameTap) {
     BuildBoard();

@@ -133,6 +133,36 @@ TEST(SoundMix, VoicesStopPauseAndHold) {
     EXPECT_TRUE(mix.IsPlaying(round));
 }
 
+// A loop switched off ends with its round; new samples for a voice keep its moment in the sound.
+TEST(SoundMix, LoopAndSamplesOfAPlayingVoiceChange) {
+    platform::SoundMix mix(22050, 1);
+    const int loop = mix.Play(std::vector<int16_t>{1, 2, 3, 4}, 1.0f, true);
+    std::vector<int16_t> out(6);
+    mix.Render(out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<int16_t>{1, 2, 3, 4, 1, 2}));
+    mix.SetLoop(loop, false);
+    mix.Render(out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<int16_t>{3, 4, 0, 0, 0, 0})) << "the round ends, then silence";
+    EXPECT_FALSE(mix.IsPlaying(loop));
+
+    // Twice as fast at sample 4 of 8: the same moment is sample 2 of the 4 of the faster sound.
+    const int voice = mix.Play(std::vector<int16_t>{10, 11, 12, 13, 14, 15, 16, 17}, 1.0f, false);
+    out.assign(4, 0);
+    mix.Render(out.data(), out.size());
+    mix.Replace(voice, std::make_shared<const std::vector<int16_t>>(std::vector<int16_t>{20, 22, 24, 26}), 0.5);
+    EXPECT_EQ(mix.Length(voice), 4u);
+    mix.Render(out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<int16_t>{24, 26, 0, 0}));
+    EXPECT_EQ(mix.Length(voice), 0u) << "ended";
+
+    // A sound under way starts where it is.
+    const int late = mix.Play(std::vector<int16_t>{5, 6, 7}, 1.0f, false, 2);
+    mix.Render(out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<int16_t>{7, 0, 0, 0}));
+    EXPECT_FALSE(mix.IsPlaying(late));
+    EXPECT_EQ(mix.Play(std::vector<int16_t>{5, 6, 7}, 1.0f, false, 3), 0) << "already over";
+}
+
 // ---- through the sound device, as the game plays ------------------------------------------------
 
 // SDL's disk driver writes what the mixer makes to a file, as fast as it can.
@@ -167,6 +197,79 @@ protected:
     }
     std::filesystem::path file_;
 };
+
+// A tone of `seconds` at 22050 frames a second, the mix's own rate, so it plays sample for sample.
+std::shared_ptr<engine::AudioClip> Tone(const char* name, float seconds) {
+    return engine::AudioClip::Create(name, std::vector<float>(static_cast<size_t>(seconds * 22050.0f), 0.25f), 1, 22050);
+}
+
+// What the game changes on a playing source reaches the voice that sounds it.
+TEST_F(DiskDevice, LoopPitchAndRestartsOfAPlayingSourceReachTheMix) {
+    engine::World world;
+    world.MakeCurrent();
+    platform::MixerAudio audio;
+    ASSERT_TRUE(audio.Open()) << "the disk sound driver did not open";
+    auto* source = world.CreateObject("Music")->AddComponent<engine::AudioSource>();
+    source->clip = Tone("music", 0.1f);
+    source->loop = true;
+    audio.Suspend();  // nothing moves on until asked
+    source->Play();
+    const int voice = audio.MainVoiceOf(*source);
+    ASSERT_NE(voice, 0);
+    const size_t samples = audio.mix()->Length(voice);
+
+    // Twice the pitch: the same voice, half the samples.
+    source->pitch = 2.0f;
+    world.Frame(0.01f);
+    EXPECT_EQ(audio.MainVoiceOf(*source), voice);
+    EXPECT_NEAR(static_cast<double>(audio.mix()->Length(voice)), samples / 2.0, 2.0);
+
+    // Play again with a one-shot still sounding: the main clip restarts, the one-shot goes on.
+    source->PlayOneShot(Tone("roar", 5.0f));
+    ASSERT_EQ(audio.mix()->VoiceCount(), 2);
+    source->Play();
+    EXPECT_EQ(audio.mix()->VoiceCount(), 2) << "the one-shot was cut off by the restart";
+    EXPECT_NE(audio.MainVoiceOf(*source), voice);
+    source->Stop();
+    EXPECT_EQ(audio.mix()->VoiceCount(), 0) << "Stop ends both";
+
+    // A loop switched to one-shot ends with its round, and a source destroyed leaves nothing behind.
+    source->Play();
+    source->loop = false;
+    world.Frame(0.01f);
+    audio.Resume();
+    for (int i = 0; i < 400 && audio.mix()->VoiceCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(audio.mix()->VoiceCount(), 0) << "the clip switched to one-shot still loops";
+    source->loop = true;
+    source->Play();
+    world.Destroy(&source->gameObject());
+    world.Frame(0.01f);
+    EXPECT_EQ(audio.mix()->VoiceCount(), 0);
+    audio.Close();
+}
+
+// The first scene starts its music before the window opens the sound device: the device plays it.
+TEST_F(DiskDevice, SourcesAlreadyPlayingStartWhenTheDeviceOpens) {
+    engine::World world;
+    world.MakeCurrent();
+    auto* music = world.CreateObject("Music")->AddComponent<engine::AudioSource>();
+    music->clip = Tone("music", 1.0f);
+    music->loop = true;
+    music->Play();
+    auto* done = world.CreateObject("Done")->AddComponent<engine::AudioSource>();
+    done->clip = Tone("pop", 0.05f);
+    done->Play();
+    world.Frame(0.1f);  // the pop is over by the game clock; the music is a tenth of a second in
+    ASSERT_FALSE(done->isPlaying());
+
+    platform::MixerAudio audio;
+    ASSERT_TRUE(audio.Open()) << "the disk sound driver did not open";
+    audio.Suspend();
+    EXPECT_NE(audio.MainVoiceOf(*music), 0) << "the music is silent";
+    EXPECT_EQ(audio.MainVoiceOf(*done), 0);
+    EXPECT_EQ(audio.mix()->VoiceCount(), 1);
+    audio.Close();
+}
 
 TEST_F(DiskDevice, EveryGameSoundAtOnceNeverReachesFullScale) {
     engine::World world;

@@ -3,7 +3,7 @@
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
 //               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--hide-creatures-at-frame K]
-//               [--straight]
+//               [--straight] [--oversize-at-frame K]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
@@ -12,6 +12,10 @@
 // colour, not a backdrop kept from before. --hide-creatures-at-frame hides every dinosaur before
 // frame K: their shadows, kept in the backdrop while they stood still, must go with them. --straight draws the scene straight to the window, the
 // way taken where the GL cannot draw off screen (the window then opens again with a depth buffer).
+//
+// --oversize-at-frame makes the window wider than the largest texture before frame K (off-screen
+// drawing cannot follow it there) and gives it back its size before frame K + 6; the run fails if
+// the window never got that wide or had no depth buffer of its own while it was.
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
 //   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
@@ -24,6 +28,8 @@
 #include <string>
 #include <tuple>
 
+#include <SDL.h>
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include "engine/Camera.h"
@@ -104,6 +110,9 @@ int main(int argc, char** argv) {
     int tapAt = -1;
     int recolorAt = -1;
     int hideAt = -1;
+    int oversizeAt = -1;
+    bool wasOversized = false;
+    bool windowWithoutDepth = false;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
     bool run = false;
@@ -120,6 +129,7 @@ int main(int argc, char** argv) {
         else if (a == "--tap-at-frame") tapAt = std::atoi(next().c_str());
         else if (a == "--recolor-at-frame") recolorAt = std::atoi(next().c_str());
         else if (a == "--hide-creatures-at-frame") hideAt = std::atoi(next().c_str());
+        else if (a == "--oversize-at-frame") oversizeAt = std::atoi(next().c_str());
         else if (a == "--content") content = next();
         else if (a == "--data") dataFolder = next();
         else if (a == "--stats") options.showStats = true;
@@ -147,8 +157,26 @@ int main(int argc, char** argv) {
     engine::Resources::SetContentRoot(content);
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
-    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0)
-        options.beforeFrame = [tapAt, recolorAt, hideAt](engine::World& w, int frame) {
+    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0)
+        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, &wasOversized, &windowWithoutDepth, &options](engine::World& w, int frame) {
+            if (oversizeAt >= 0 && (frame == oversizeAt || frame == oversizeAt + 6)) {
+                GLint largest = 0;
+                glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+                if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+                    if (frame == oversizeAt) SDL_SetWindowSize(window, largest + 64, 64);
+                    else SDL_SetWindowSize(window, options.width, options.height);
+                }
+            }
+            if (oversizeAt >= 0 && frame > oversizeAt && frame <= oversizeAt + 6) {
+                GLint largest = 0;
+                glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+                if (w.screenWidth() > largest) wasOversized = true;
+                // Drawn straight to the window now: it needs a depth buffer of its own.
+                GLint depthBits = 0;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+                if (depthBits == 0) windowWithoutDepth = true;
+            }
             const glm::vec2 centre(static_cast<float>(w.screenWidth()) * 0.5f, static_cast<float>(w.screenHeight()) * 0.5f);
             if (frame == tapAt) w.input().QueueMouseButton(0, true, centre);
             if (frame == tapAt + 2) w.input().QueueMouseButton(0, false, centre);
@@ -184,6 +212,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool ok = platform::Screenshot(world, options, screenshot, frames);
+    if (ok && oversizeAt >= 0 && !wasOversized) {
+        std::fprintf(stderr, "window_shot: the window never grew past the largest texture\n");
+        return 1;
+    }
+    if (ok && windowWithoutDepth) {
+        std::fprintf(stderr, "window_shot: the window has no depth buffer to draw the scene straight into\n");
+        return 1;
+    }
     if (ok && !describe.empty()) Describe(world, describe);
     if (dataFolder.empty()) std::filesystem::remove_all(data);
     return ok ? 0 : 1;

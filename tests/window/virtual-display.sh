@@ -23,7 +23,12 @@ while [ ! -s "$dir/display" ]; do
   sleep 0.05
 done
 
-DISPLAY=":$(head -n 1 "$dir/display")" SDL_VIDEODRIVER=x11 "$@"
+# QL_TEST_PRELOAD (sanitizer runs): libraries preloaded into the command only, never the server.
+if [ -n "${QL_TEST_PRELOAD:-}" ]; then
+  DISPLAY=":$(head -n 1 "$dir/display")" SDL_VIDEODRIVER=x11 LD_PRELOAD="$QL_TEST_PRELOAD" "$@"
+else
+  DISPLAY=":$(head -n 1 "$dir/display")" SDL_VIDEODRIVER=x11 "$@"
+fi
 status=$?
 if ! kill "$server" 2>/dev/null; then
   echo "virtual display: the X server went away during the run:" >&2

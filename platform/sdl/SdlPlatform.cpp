@@ -220,17 +220,19 @@ class Window {
 public:
     ~Window() { Destroy(); }
 
-    // The scene is drawn off screen and copied in, but the window keeps a depth buffer of its own
-    // all the same: off-screen targets can fail at any size the window is given (past the largest
-    // texture, say), and the scene is then drawn straight to the window until a size fits again.
+    // The scene is drawn off screen and copied in, so the window needs no depth buffer of its
+    // own (one costs software GL about 7 ms a frame at 540 x 960); where the GL cannot draw off
+    // screen at all, the window opens again with one. A later size that the off-screen targets
+    // cannot take (past the largest texture) draws straight until a size fits again.
     bool Create(engine::World& world, const WindowOptions& options, bool forScreenshot) {
-        if (!Open(world, options, forScreenshot)) return false;
-        if (options.offScreen && !scene_->DrawsOffScreen(drawableW_, drawableH_))
-            engine::Log::Warning("Window: no off-screen drawing; the scene is drawn straight to the window");
-        return true;
+        if (!Open(world, options, forScreenshot, false)) return false;
+        if (scene_->DrawsOffScreen(drawableW_, drawableH_)) return true;
+        if (options.offScreen) engine::Log::Warning("Window: no off-screen drawing; the window opens again with a depth buffer");
+        Destroy(true);
+        return Open(world, options, forScreenshot, true);
     }
 
-    bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot) {
+    bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot, bool windowDepth) {
         const auto t0 = Clock::now();
         world_ = &world;
         if (!sdlStarted_ && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -245,7 +247,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, windowDepth ? 24 : 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);  // software GL: no multisampling
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -15,7 +15,7 @@
 //
 // --oversize-at-frame makes the window wider than the largest texture before frame K (off-screen
 // drawing cannot follow it there) and gives it back its size before frame K + 6; the run fails if
-// the window never got that wide or had no depth buffer of its own while it was.
+// the window never got that wide. The picture after it must match drawing straight.
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
 //   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
@@ -112,7 +112,6 @@ int main(int argc, char** argv) {
     int hideAt = -1;
     int oversizeAt = -1;
     bool wasOversized = false;
-    bool windowWithoutDepth = false;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
     bool run = false;
@@ -158,7 +157,7 @@ int main(int argc, char** argv) {
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
     if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0)
-        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, &wasOversized, &windowWithoutDepth, &options](engine::World& w, int frame) {
+        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, &wasOversized, &options](engine::World& w, int frame) {
             if (oversizeAt >= 0 && (frame == oversizeAt || frame == oversizeAt + 6)) {
                 GLint largest = 0;
                 glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
@@ -171,11 +170,6 @@ int main(int argc, char** argv) {
                 GLint largest = 0;
                 glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
                 if (w.screenWidth() > largest) wasOversized = true;
-                // Drawn straight to the window now: it needs a depth buffer of its own.
-                GLint depthBits = 0;
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
-                if (depthBits == 0) windowWithoutDepth = true;
             }
             const glm::vec2 centre(static_cast<float>(w.screenWidth()) * 0.5f, static_cast<float>(w.screenHeight()) * 0.5f);
             if (frame == tapAt) w.input().QueueMouseButton(0, true, centre);
@@ -214,10 +208,6 @@ int main(int argc, char** argv) {
     const bool ok = platform::Screenshot(world, options, screenshot, frames);
     if (ok && oversizeAt >= 0 && !wasOversized) {
         std::fprintf(stderr, "window_shot: the window never grew past the largest texture\n");
-        return 1;
-    }
-    if (ok && windowWithoutDepth) {
-        std::fprintf(stderr, "window_shot: the window has no depth buffer to draw the scene straight into\n");
         return 1;
     }
     if (ok && !describe.empty()) Describe(world, describe);

@@ -102,13 +102,16 @@ public:
     }
 
 private:
+    std::vector<glm::vec3> framedPoints_;
+
     void FrameCamera() {
         engine::Camera* camera = engine::Camera::main();
         if (!camera || !positioning || !positioning->IsInitialized()) return;
         const glm::vec2 screen(static_cast<float>(world().screenWidth()), static_cast<float>(world().screenHeight()));
         if (screen.x <= 0.0f || screen.y <= 0.0f) return;
 
-        std::vector<glm::vec3> points;
+        std::vector<glm::vec3>& points = framedPoints_;  // kept: this runs every frame
+        points.clear();
         const auto addBox = [&points](glm::vec3 lo, glm::vec3 hi) {
             for (int i = 0; i < 8; ++i)
                 points.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});

@@ -415,14 +415,7 @@ void World::TearDown() {
             if (!ref) continue;
             Component* c = ref.get();
             c->leaving_ = true;
-            StopTasksOf(*c);
-            if (c->awoken_) {
-                if (c->enabledCalled_) {
-                    c->enabledCalled_ = false;
-                    c->OnDisable();
-                }
-                c->OnDestroy();
-            }
+            Leave(*c);
         }
         std::vector<Component*> dying;
         for (auto& ref : components)
@@ -437,6 +430,16 @@ void World::TearDown() {
         }
     }
     Log::Error("World: objects kept destroying others during teardown; stopped after 64 rounds");
+}
+
+void World::Leave(Component& c) {
+    StopTasksOf(c);
+    if (!c.awoken_) return;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.OnDisable();
+    }
+    c.OnDestroy();
 }
 
 void World::TearDownObjects(std::vector<GameObject*> roots) {
@@ -475,16 +478,7 @@ void World::TearDownObjects(std::vector<GameObject*> roots) {
         std::sort(comps.begin(), comps.end(),
                   [](Component* a, Component* b) { return a->creationIndex_ < b->creationIndex_; });
         for (Component* c : comps) c->leaving_ = true;
-        for (Component* c : comps) {
-            StopTasksOf(*c);
-            if (c->awoken_) {
-                if (c->enabledCalled_) {
-                    c->enabledCalled_ = false;
-                    c->OnDisable();
-                }
-                c->OnDestroy();
-            }
-        }
+        for (Component* c : comps) Leave(*c);
     }
     for (GameObject* o : all) {
         o->LifeToken()->alive = false;

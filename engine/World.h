@@ -140,6 +140,8 @@ private:
     void RunInvokes();
     void TearDown();
     void TearDownObjects(std::vector<GameObject*> roots);
+    // A leaving component's last call-ins: its tasks end, then OnDisable (if enabled) and OnDestroy.
+    void Leave(Component& c);
     void ForgetDead();  // drops list entries whose life flag is down, before they are freed
     void RunLoadScene(const std::string& name);
     void Resume(const std::shared_ptr<TaskState>& state);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Log.h"
+#include "support/FileSizeLimit.h"
 
 namespace engine {
 namespace {
@@ -116,21 +117,14 @@ TEST_F(FilesTest, AtomicWriteThatRunsOutOfSpaceKeepsOldFile) {
     const std::string path = PathOf("settings.json");
     Put(path, "old contents");
 
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
     bool written;
     {
+        testing_support::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
         ScopedLogCapture log;
         written = Files::WriteAllTextAtomic(path, std::string(64 * 1024, 'n'));
         EXPECT_TRUE(log->ContainsSubstring("Files: could not write " + path + ": writing"));
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(Get(path), "old contents");

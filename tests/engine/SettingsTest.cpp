@@ -19,6 +19,7 @@
 
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "support/FileSizeLimit.h"
 
 namespace engine {
 namespace {
@@ -268,19 +269,13 @@ TEST_F(SettingsTest, SaveThatRunsOutOfSpaceKeepsTheOldFileWhole) {
 
     Settings::SetInt("CurrentLevel", 10);
     Settings::SetString("GameProgress", std::string(64 * 1024, 'p'));  // far past the limit below
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool written;
     {
+        testing_support::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
         ScopedLogCapture log;
         written = Settings::Save();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
     EXPECT_NE(Settings::LastSaveError(), "");

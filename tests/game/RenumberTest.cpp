@@ -20,6 +20,7 @@
 #include "engine/Log.h"
 #include "game/data/LevelJson.h"
 #include "game/editor/LevelValidator.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempContent.h"
 
 namespace game {
@@ -164,29 +165,6 @@ TEST_F(RenumberTest, ReportNamesEveryMoveAndEveryFileLeftAlone) {
     EXPECT_TRUE(report.complete);
 }
 
-// Writes fail past a file-size limit of 0 bytes, whoever runs the test (permissions do not stop root).
-// The signal such a write raises is ignored, so the write just fails.
-class NoFileGrowth {
-public:
-    NoFileGrowth() {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoFileGrowth() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    NoFileGrowth(const NoFileGrowth&) = delete;
-    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = SIG_DFL;
-};
-
 // A write that fails leaves the level where it was, the level that would have moved onto its name
 // waits rather than overwrite it, and the outcome says that the folder is not in sequence.
 TEST_F(RenumberTest, FailedWriteKeepsTheLevelAndBlocksMovesOntoIt) {
@@ -195,7 +173,7 @@ TEST_F(RenumberTest, FailedWriteKeepsTheLevelAndBlocksMovesOntoIt) {
     ScopedLogCapture log;
     LevelValidator::RenumberReport report;
     {
-        const NoFileGrowth noGrowth;
+        const testing_support::ScopedFileSizeLimit noGrowth(0);
         report = LevelValidator::RenumberLevelFiles(Levels().string());
     }
 

@@ -1,0 +1,45 @@
+// BackgroundSolver: one solve at a time on a worker thread, so the game keeps drawing while the
+// solver thinks. The answer is picked up by polling from the game thread, at a later frame.
+//
+// Contract:
+//  - Start copies the level and begins at once; a Start while busy cancels the running solve first
+//    (its answer is dropped).
+//  - Poll returns the answer once, on the first call after it is ready; none before, none after.
+//  - Cancel asks the running solve to stop and drops its answer; the destructor cancels and waits.
+//  - A level the model refuses answers with no result and the reason in `error`.
+// Callers: the autoplay bot, the level editor's verdict.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/data/Data.h"
+#include "game/solver/LevelSolver.h"
+
+namespace game {
+
+struct BackgroundSolveAnswer {
+    std::optional<SolveResult> result;  // none when the level was refused
+    std::string error;                  // why it was refused
+};
+
+class BackgroundSolver {
+public:
+    BackgroundSolver();
+    ~BackgroundSolver();
+    BackgroundSolver(const BackgroundSolver&) = delete;
+    BackgroundSolver& operator=(const BackgroundSolver&) = delete;
+
+    void Start(const LevelData& level, const SolverOptions& options = {});
+    std::optional<BackgroundSolveAnswer> Poll();
+    void Cancel();
+    bool Busy() const;  // started and not yet polled
+
+private:
+    struct Job;
+    std::shared_ptr<Job> job_;
+};
+
+}  // namespace game

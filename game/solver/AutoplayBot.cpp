@@ -50,7 +50,10 @@ AutoplayBot* AutoplayBot::Attach(engine::World& world) {
 
 void AutoplayBot::Awake() { world().sceneLoaded.Add(this, &AutoplayBot::OnSceneLoaded); }
 
-void AutoplayBot::OnDestroy() { world().sceneLoaded.Remove(this, &AutoplayBot::OnSceneLoaded); }
+void AutoplayBot::OnDestroy() {
+    world().sceneLoaded.Remove(this, &AutoplayBot::OnSceneLoaded);
+    solver_.Cancel();
+}
 
 void AutoplayBot::OnSceneLoaded(const std::string& name) {
     if (name == kGameplayScene) BeginLevel();
@@ -58,6 +61,7 @@ void AutoplayBot::OnSceneLoaded(const std::string& name) {
 
 void AutoplayBot::BeginLevel() {
     StopAllTasks();
+    solver_.Cancel();  // the last level's answer is of no use any more
     finished_ = false;
     status_ = "waiting";
     plan_.clear();
@@ -125,7 +129,20 @@ engine::Task AutoplayBot::Play() {
         finished_ = true;
         co_return;
     }
-    const SolveResult solved = LevelSolver::Solve(*puzzle, solverOptions);
+    // The solver thinks on its own thread; the frames go on until its answer comes.
+    solver_.Start(*level->GetLevelData(), solverOptions);
+    std::optional<BackgroundSolveAnswer> answer;
+    co_await engine::Until([this, &answer] {
+        answer = solver_.Poll();
+        return answer.has_value();
+    });
+    if (!level || !answer->result) {
+        if (level) Log::Warning("AutoplayBot: level " + std::to_string(level->currentLevel) + " cannot be played: " + answer->error);
+        status_ = "unknown";
+        finished_ = true;
+        co_return;
+    }
+    const SolveResult& solved = *answer->result;
     status_ = ToString(solved.status);
     statesSearched_ = solved.statesSearched;
     plan_ = solved.taps;

@@ -5,7 +5,10 @@
 //  - Attach makes one persistent object with the bot (a second Attach returns the first bot). It
 //    plays every "Gameplay" scene that loads from then on, and the one already open when attached.
 //  - Once the level controller has loaded its level, the bot asks the solver for a winning order.
-//    Without one it stops there (status "unsolvable" or "unknown") and leaves the level untouched.
+//    The solver works on its own thread within solverOptions' time and memory limits; the game
+//    keeps running its frames meanwhile and the answer is taken up at a later frame (status
+//    "waiting" until then). Without an order it stops there (status "unsolvable" or "unknown") and
+//    leaves the level untouched. A new level or the bot's end cancels a solve still running.
 //  - With one it taps the tap-to-start overlay, then each planned dinosaur: press, one frame,
 //    release, at the screen point of the dinosaur's body (its collider centre, seen by the main
 //    camera). Before every tap it waits as a careful player does: no dinosaur moving, no boarding,
@@ -26,6 +29,7 @@
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "game/data/Data.h"
+#include "game/solver/BackgroundSolver.h"
 #include "game/solver/LevelSolver.h"
 
 namespace game {
@@ -39,7 +43,7 @@ public:
 
     static AutoplayBot* Attach(engine::World& world);
 
-    SolverOptions solverOptions;          // the search budget for each level
+    SolverOptions solverOptions;          // the search limits for each level (2 s, 256 MB by default)
 
     bool finished() const { return finished_; }
     // "solved", "unsolvable" or "unknown" once the solver has answered; "waiting" before.
@@ -70,6 +74,7 @@ private:
     std::uint64_t statesSearched_ = 0;
     int mismatches_ = 0;
     double playSeconds_ = 0.0;
+    BackgroundSolver solver_;
 };
 
 }  // namespace game

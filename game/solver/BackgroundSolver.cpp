@@ -22,8 +22,11 @@ void BackgroundSolver::Start(const LevelData& level, const SolverOptions& option
     Cancel();
     auto job = std::make_shared<Job>();
     job->worker = std::thread([job, level, options] {
+        // The search looks at the job's flag, so a Cancel ends it within a few states.
+        SolverOptions own = options;
+        own.cancel = &job->cancelled;
         BackgroundSolveAnswer answer;
-        answer.result = LevelSolver::SolveLevel(level, options, &answer.error);
+        answer.result = LevelSolver::SolveLevel(level, own, &answer.error);
         std::lock_guard<std::mutex> lock(job->mutex);
         job->answer = std::move(answer);
         job->ready = true;

@@ -5,7 +5,10 @@
 //  - Start copies the level and begins at once; a Start while busy cancels the running solve first
 //    (its answer is dropped).
 //  - Poll returns the answer once, on the first call after it is ready; none before, none after.
-//  - Cancel asks the running solve to stop and drops its answer; the destructor cancels and waits.
+//  - Cancel stops the running solve (the search sees the flag within a few states) and drops its
+//    answer; the destructor cancels and waits.
+//  - The options' time and memory limits hold as in LevelSolver: past either the answer is Unknown.
+//    A cancel flag of the caller's in the options is replaced by the solver's own.
 //  - A level the model refuses answers with no result and the reason in `error`.
 // Callers: the autoplay bot, the level editor's verdict.
 #pragma once

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <limits>
+#include <chrono>
+#include <cstring>
+#include <memory>
 
 namespace game {
 
@@ -16,300 +18,689 @@ std::string ToString(SolveStatus status) {
     return "unknown";
 }
 
+std::string ToString(SolveLimit limit) {
+    switch (limit) {
+        case SolveLimit::None: return "none";
+        case SolveLimit::States: return "states";
+        case SolveLimit::Time: return "time";
+        case SolveLimit::Memory: return "memory";
+        case SolveLimit::Cancelled: return "cancelled";
+    }
+    return "none";
+}
+
 namespace {
 
-using ColorCounts = std::array<int, DINOSAUR_COLOR_COUNT>;
-
-constexpr std::size_t kKeyMemoryBytes = 512u << 20;  // visited keys kept at most; past it: Unknown
+using Word = std::uint64_t;
+using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t kNoStage = std::numeric_limits<std::uint32_t>::max();
+constexpr int kColors = DINOSAUR_COLOR_COUNT;
 
 int BitsFor(std::uint64_t largestValue) { return largestValue == 0 ? 0 : std::bit_width(largestValue); }
 
-// Packs the rules-relevant content of a state into a fixed number of words for this puzzle:
-// 3 bits per playable cell, then each tunnel's release count, the bench counts, stage and count.
-class KeyPacker {
+bool TestBit(const Word* bits, int i) { return (bits[i >> 6] >> (i & 63)) & 1u; }
+void SetBit(Word* bits, int i) { bits[i >> 6] |= Word{1} << (i & 63); }
+void ClearBit(Word* bits, int i) { bits[i >> 6] &= ~(Word{1} << (i & 63)); }
+
+// A field of `bits` bits at bit `at` of a packed run of words.
+Word GetField(const Word* words, int at, int bits) {
+    if (bits == 0) return 0;
+    Word value = words[at >> 6] >> (at & 63);
+    if ((at & 63) + bits > 64) value |= words[(at >> 6) + 1] << (64 - (at & 63));
+    return value & (bits == 64 ? ~Word{0} : (Word{1} << bits) - 1);
+}
+void PutField(Word* words, int at, int bits, Word value) {
+    if (bits == 0) return;
+    const Word mask = (Word{1} << bits) - 1;
+    words[at >> 6] = (words[at >> 6] & ~(mask << (at & 63))) | ((value & mask) << (at & 63));
+    if ((at & 63) + bits > 64) {
+        const int spill = 64 - (at & 63);
+        words[(at >> 6) + 1] = (words[(at >> 6) + 1] & ~(mask >> spill)) | ((value & mask) >> spill);
+    }
+}
+
+// Every byte the search holds is taken from here first; a refusal ends the search with Unknown.
+class MemoryBudget {
 public:
-    explicit KeyPacker(const Puzzle& p) : puzzle_(p) {
-        for (int i = 0; i < p.CellCount(); ++i)
-            if (p.IsValidCell(p.CellOf(i))) cells_.push_back(i);
-        int bits = 3 * static_cast<int>(cells_.size());
-        for (const Puzzle::TunnelInfo& t : p.Tunnels()) {
-            tunnelBits_.push_back(t.exitIndex >= 0 ? BitsFor(t.queue.size()) : 0);
-            bits += tunnelBits_.back();
-        }
-        benchBits_ = BitsFor(static_cast<std::uint64_t>(p.BenchSlots()));
-        stageBits_ = BitsFor(p.Stages().size());
-        int largest = 0;
-        for (const Puzzle::Stage& s : p.Stages()) largest = std::max(largest, s.capacity);
-        countBits_ = BitsFor(static_cast<std::uint64_t>(largest));
-        bits += DINOSAUR_COLOR_COUNT * benchBits_ + stageBits_ + countBits_;
-        words_ = static_cast<std::size_t>(std::max(1, (bits + 63) / 64));
+    explicit MemoryBudget(std::size_t limit) : limit_(limit) {}
+    bool Take(std::size_t bytes) {
+        if (bytes > limit_ - used_) return false;
+        used_ += bytes;
+        peak_ = std::max(peak_, used_);
+        return true;
     }
-
-    std::size_t Words() const { return words_; }
-
-    void Pack(const PuzzleState& s, std::uint64_t* out) const {
-        std::fill(out, out + words_, 0);
-        int at = 0;
-        const auto put = [&](std::uint64_t value, int bits) {
-            if (bits == 0) return;
-            out[at / 64] |= value << (at % 64);
-            if (at % 64 + bits > 64) out[at / 64 + 1] |= value >> (64 - at % 64);
-            at += bits;
-        };
-        for (int i : cells_) put(s.HasDinosaur(i) ? static_cast<std::uint64_t>(s.ColorAt(i)) + 1 : 0, 3);
-        for (size_t t = 0; t < tunnelBits_.size(); ++t) put(static_cast<std::uint64_t>(s.Released(t)), tunnelBits_[t]);
-        for (int c = 0; c < DINOSAUR_COLOR_COUNT; ++c)
-            put(static_cast<std::uint64_t>(s.BenchCount(static_cast<DinosaurColor>(c))), benchBits_);
-        put(static_cast<std::uint64_t>(s.StageIndex()), stageBits_);
-        put(static_cast<std::uint64_t>(s.StageCount()), countBits_);
-    }
+    void Give(std::size_t bytes) { used_ -= bytes; }
+    std::size_t Peak() const { return peak_; }
 
 private:
-    const Puzzle& puzzle_;
-    std::vector<int> cells_;
-    std::vector<int> tunnelBits_;
-    int benchBits_ = 0;
-    int stageBits_ = 0;
-    int countBits_ = 0;
-    std::size_t words_ = 1;
+    std::size_t limit_;
+    std::size_t used_ = 0;
+    std::size_t peak_ = 0;
 };
 
-// The set of visited states: whole keys in one array, found through an open-addressing index.
-class StateTable {
+// A growable array of plain values whose storage comes out of the budget; while it moves, the old
+// and the new storage both count.
+template <typename T>
+class Buffer {
 public:
-    explicit StateTable(std::size_t words) : words_(words) { slots_.assign(1u << 12, kEmpty); }
+    explicit Buffer(MemoryBudget& budget) : budget_(budget) {}
+    ~Buffer() { budget_.Give(capacity_ * sizeof(T)); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
 
-    std::size_t Size() const { return size_; }
-    std::size_t MemoryBytes() const { return keys_.size() * sizeof(std::uint64_t); }
-
-    bool Contains(const std::uint64_t* key) const { return slots_[SlotOf(key)] != kEmpty; }
-
-    // Adds a key that is not in the table yet.
-    void Insert(const std::uint64_t* key) {
-        if ((size_ + 1) * 2 > slots_.size()) Grow();
-        slots_[SlotOf(key)] = static_cast<std::uint32_t>(size_);
-        keys_.insert(keys_.end(), key, key + words_);
-        ++size_;
+    bool Reserve(std::size_t capacity) {
+        if (capacity <= capacity_) return true;
+        if (!budget_.Take(capacity * sizeof(T))) return false;
+        auto fresh = std::make_unique_for_overwrite<T[]>(capacity);
+        if (size_ > 0) std::memcpy(fresh.get(), data_.get(), size_ * sizeof(T));
+        budget_.Give(capacity_ * sizeof(T));
+        data_ = std::move(fresh);
+        capacity_ = capacity;
+        return true;
     }
+    // Zero-filled storage of exactly `size` values (the old content is dropped).
+    bool AssignZero(std::size_t size) {
+        budget_.Give(capacity_ * sizeof(T));
+        data_.reset();
+        capacity_ = size_ = 0;
+        if (!budget_.Take(size * sizeof(T))) return false;
+        data_ = std::make_unique<T[]>(size);
+        capacity_ = size_ = size;
+        return true;
+    }
+    bool Push(const T& value) {
+        if (size_ == capacity_ && !Reserve(std::max<std::size_t>(16, capacity_ * 2))) return false;
+        data_[size_++] = value;
+        return true;
+    }
+    void Truncate(std::size_t size) { size_ = std::min(size, size_); }
+    void Swap(Buffer& other) {
+        std::swap(data_, other.data_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(size_, other.size_);
+    }
+    std::size_t Size() const { return size_; }
+    T* Data() { return data_.get(); }
+    const T* Data() const { return data_.get(); }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
 
 private:
-    static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
-
-    std::uint64_t HashOf(const std::uint64_t* key) const {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull * (words_ + 1);
-        for (std::size_t i = 0; i < words_; ++i) {
-            h ^= key[i] + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-            h *= 0xff51afd7ed558ccdull;
-            h ^= h >> 33;
-        }
-        return h;
-    }
-
-    // The slot holding the key, or the empty slot where it would go.
-    std::size_t SlotOf(const std::uint64_t* key) const {
-        std::size_t slot = HashOf(key) & (slots_.size() - 1);
-        for (;; slot = (slot + 1) & (slots_.size() - 1)) {
-            const std::uint32_t entry = slots_[slot];
-            if (entry == kEmpty || std::equal(key, key + words_, &keys_[entry * words_])) return slot;
-        }
-    }
-
-    void Grow() {
-        std::vector<std::uint32_t> bigger(slots_.size() * 2, kEmpty);
-        for (std::size_t e = 0; e < size_; ++e) {
-            std::size_t slot = HashOf(&keys_[e * words_]) & (bigger.size() - 1);
-            while (bigger[slot] != kEmpty) slot = (slot + 1) & (bigger.size() - 1);
-            bigger[slot] = static_cast<std::uint32_t>(e);
-        }
-        slots_ = std::move(bigger);
-    }
-
-    std::size_t words_;
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> slots_;
+    MemoryBudget& budget_;
+    std::unique_ptr<T[]> data_;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
-// Stage facts the search asks about every state.
-class StagePlan {
+// The level as the search reads it, worked out once. A state is a run of words: which cells hold
+// a dinosaur (one bit a cell), then the counters (tunnel releases, bench counts, stage, count)
+// packed as narrow as the level allows; that run is the state's key. Each search frame adds the
+// cells of the open region, the empty cells that reach row 0, from which way-outs are read.
+class Board {
 public:
-    explicit StagePlan(const Puzzle& p) : puzzle_(p) {
+    explicit Board(const Puzzle& p) : puzzle_(p) {
+        width_ = p.Width();
+        cells_ = p.CellCount();
+        words_ = (cells_ + 63) / 64;
+        walkable_.assign(static_cast<size_t>(words_), 0);
+        row0_.assign(static_cast<size_t>(words_), 0);
+        notFirstColumn_.assign(static_cast<size_t>(words_), 0);
+        notLastColumn_.assign(static_cast<size_t>(words_), 0);
+        const PuzzleState& start = p.InitialState();
+        baseColor_.assign(static_cast<size_t>(cells_), 0);
+        for (int i = 0; i < cells_; ++i) {
+            const Vector2Int cell = p.CellOf(i);
+            if (p.IsValidCell(cell) && !p.HasTunnel(cell)) SetBit(walkable_.data(), i);
+            if (cell.y == 0) SetBit(row0_.data(), i);
+            if (cell.x > 0) SetBit(notFirstColumn_.data(), i);
+            if (cell.x + 1 < width_) SetBit(notLastColumn_.data(), i);
+            if (start.HasDinosaur(i)) baseColor_[static_cast<size_t>(i)] = static_cast<uint8_t>(start.ColorAt(i));
+        }
+
+        // The tunnels that release onto each cell, in file order.
+        exitBegin_.assign(static_cast<size_t>(cells_) + 1, 0);
+        const auto& tunnels = p.Tunnels();
+        for (const Puzzle::TunnelInfo& t : tunnels)
+            if (t.exitIndex >= 0) ++exitBegin_[static_cast<size_t>(t.exitIndex) + 1];
+        for (int i = 0; i < cells_; ++i) exitBegin_[static_cast<size_t>(i) + 1] += exitBegin_[static_cast<size_t>(i)];
+        exitTunnels_.assign(exitBegin_.back(), 0);
+        std::vector<std::uint32_t> filled(exitBegin_.begin(), exitBegin_.end() - 1);
+        for (size_t t = 0; t < tunnels.size(); ++t)
+            if (tunnels[t].exitIndex >= 0)
+                exitTunnels_[filled[static_cast<size_t>(tunnels[t].exitIndex)]++] = static_cast<std::uint32_t>(t);
+
+        // Counters, after the cells.
+        int at = words_ * 64;
+        for (const Puzzle::TunnelInfo& t : tunnels) {
+            tunnelAt_.push_back(at);
+            tunnelBits_.push_back(t.exitIndex >= 0 ? BitsFor(t.queue.size()) : 0);
+            at += tunnelBits_.back();
+        }
         const auto& stages = p.Stages();
-        suffixNeed_.assign(stages.size() + 1, ColorCounts{});
-        firstUnfillable_.assign(stages.size() + 1, stages.size());
-        for (size_t k = stages.size(); k-- > 0;) {
-            suffixNeed_[k] = suffixNeed_[k + 1];
-            suffixNeed_[k][static_cast<size_t>(stages[k].color)] += std::max(0, stages[k].capacity);
+        benchBits_ = BitsFor(static_cast<std::uint64_t>(p.BenchSlots()));
+        for (int c = 0; c < kColors; ++c) {
+            benchAt_[static_cast<size_t>(c)] = at;
+            at += benchBits_;
+        }
+        stageAt_ = at;
+        stageBits_ = BitsFor(stages.size());
+        at += stageBits_;
+        int largest = 0;
+        for (const Puzzle::Stage& s : stages) largest = std::max(largest, s.capacity);
+        countAt_ = at;
+        countBits_ = BitsFor(static_cast<std::uint64_t>(largest));
+        at += countBits_;
+        keyWords_ = (at + 63) / 64;
+
+        // Stage facts: what each colour still needs from a stage on, the first stage that can never
+        // fill, and the next stage of each colour.
+        const size_t count = stages.size();
+        suffixNeed_.assign((count + 1) * kColors, 0);
+        firstUnfillable_.assign(count + 1, count);
+        nextStage_.assign((count + 1) * kColors, kNoStage);
+        for (size_t k = count; k-- > 0;) {
+            for (int c = 0; c < kColors; ++c)
+                suffixNeed_[k * kColors + static_cast<size_t>(c)] = suffixNeed_[(k + 1) * kColors + static_cast<size_t>(c)];
+            suffixNeed_[k * kColors + static_cast<size_t>(stages[k].color)] += std::max(0, stages[k].capacity);
             firstUnfillable_[k] = stages[k].capacity <= 0 ? k : firstUnfillable_[k + 1];
+        }
+        // The first stage after each stage that takes each colour.
+        std::array<std::uint32_t, kColors> firstFrom;
+        firstFrom.fill(kNoStage);
+        for (size_t k = count; k-- > 0;) {
+            for (int c = 0; c < kColors; ++c) nextStage_[k * kColors + static_cast<size_t>(c)] = firstFrom[static_cast<size_t>(c)];
+            firstFrom[static_cast<size_t>(stages[k].color)] = static_cast<std::uint32_t>(k);
         }
     }
 
-    // Dinosaurs of each colour that must still board, the current stage's arrivals taken off.
-    ColorCounts Need(const PuzzleState& s) const {
-        ColorCounts need = suffixNeed_[static_cast<size_t>(s.StageIndex())];
-        if (static_cast<size_t>(s.StageIndex()) < puzzle_.Stages().size())
-            need[static_cast<size_t>(puzzle_.Stages()[static_cast<size_t>(s.StageIndex())].color)] -= s.StageCount();
-        return need;
+    // Bytes of the tables above, counted against the search's memory.
+    std::size_t TableBytes() const {
+        return (walkable_.size() + row0_.size() + notFirstColumn_.size() + notLastColumn_.size()) * sizeof(Word) +
+               baseColor_.size() + (exitBegin_.size() + exitTunnels_.size() + firstUnfillable_.size() * 2) * sizeof(std::uint32_t) +
+               (tunnelAt_.size() + tunnelBits_.size() + suffixNeed_.size()) * sizeof(int) + nextStage_.size() * sizeof(std::uint32_t);
     }
 
-    // No stage is left, or one that is left can never fill.
-    bool CanNeverFinish(const PuzzleState& s) const {
-        const size_t k = static_cast<size_t>(s.StageIndex());
+    int Words() const { return words_; }
+    int KeyWords() const { return keyWords_; }
+    int FrameWords() const { return keyWords_ + words_; }  // key, then the open region
+    int Cells() const { return cells_; }
+
+    // ---- the state in a frame
+    Word* Open(Word* frame) const { return frame + keyWords_; }
+    const Word* Open(const Word* frame) const { return frame + keyWords_; }
+    int Released(const Word* f, size_t t) const { return static_cast<int>(GetField(f, tunnelAt_[t], tunnelBits_[t])); }
+    int Bench(const Word* f, int c) const { return static_cast<int>(GetField(f, benchAt_[static_cast<size_t>(c)], benchBits_)); }
+    void SetBench(Word* f, int c, int n) const { PutField(f, benchAt_[static_cast<size_t>(c)], benchBits_, static_cast<Word>(n)); }
+    int BenchTotal(const Word* f) const {
+        int total = 0;
+        for (int c = 0; c < kColors; ++c) total += Bench(f, c);
+        return total;
+    }
+    size_t Stage(const Word* f) const { return static_cast<size_t>(GetField(f, stageAt_, stageBits_)); }
+    int Count(const Word* f) const { return static_cast<int>(GetField(f, countAt_, countBits_)); }
+
+    // The colour of the dinosaur on an occupied cell: the last tunnel to release onto it, or the one
+    // placed there. Tunnels sharing an exit empty in file order, so the last one with a release is it.
+    int ColorAt(const Word* f, int cell) const {
+        for (std::uint32_t k = exitBegin_[static_cast<size_t>(cell) + 1]; k-- > exitBegin_[static_cast<size_t>(cell)];) {
+            const size_t t = exitTunnels_[k];
+            if (const int r = Released(f, t); r > 0) return static_cast<int>(puzzle_.Tunnels()[t].queue[static_cast<size_t>(r) - 1]);
+        }
+        return baseColor_[static_cast<size_t>(cell)];
+    }
+
+    // The start as a frame: the puzzle's initial state and its open region.
+    void WriteStart(Word* f, Buffer<std::uint16_t>& queue) const {
+        std::fill(f, f + FrameWords(), 0);
+        const PuzzleState& s = puzzle_.InitialState();
+        for (int i = 0; i < cells_; ++i)
+            if (s.HasDinosaur(i)) SetBit(f, i);
+        for (size_t t = 0; t < tunnelAt_.size(); ++t) PutField(f, tunnelAt_[t], tunnelBits_[t], static_cast<Word>(s.Released(t)));
+        for (int c = 0; c < kColors; ++c) SetBench(f, c, s.BenchCount(static_cast<DinosaurColor>(c)));
+        PutField(f, stageAt_, stageBits_, static_cast<Word>(s.StageIndex()));
+        PutField(f, countAt_, countBits_, static_cast<Word>(s.StageCount()));
+        for (int x = 0; x < width_ && x < cells_; ++x) Flood(f, x, queue);
+    }
+
+    // Opens `from` (walkable and free) and every free walkable cell it reaches that is not open yet.
+    void Flood(Word* f, int from, Buffer<std::uint16_t>& queue) const {
+        Word* open = Open(f);
+        const Word* occupied = f;
+        const auto walkable = [&](int i) {
+            return TestBit(walkable_.data(), i) && !TestBit(occupied, i) && !TestBit(open, i);
+        };
+        if (!walkable(from)) return;
+        std::uint16_t* q = queue.Data();
+        size_t head = 0;
+        size_t tail = 0;
+        SetBit(open, from);
+        q[tail++] = static_cast<std::uint16_t>(from);
+        while (head < tail) {
+            const int i = q[head++];
+            const int x = i % width_;
+            const auto visit = [&](int n) {
+                if (walkable(n)) {
+                    SetBit(open, n);
+                    q[tail++] = static_cast<std::uint16_t>(n);
+                }
+            };
+            if (i + width_ < cells_) visit(i + width_);
+            if (i >= width_) visit(i - width_);
+            if (x + 1 < width_) visit(i + 1);
+            if (x > 0) visit(i - 1);
+        }
+    }
+
+    // Cells from which a dinosaur has a way out: row 0 and every neighbour of the open region.
+    void WayOut(const Word* f, Word* out) const {
+        const Word* open = Open(f);
+        const int n = words_;
+        const int ws = width_ >> 6;
+        const int bs = width_ & 63;
+        for (int w = 0; w < n; ++w) {
+            // Left neighbour open: open shifted up one bit; right neighbour: down one bit.
+            const Word left = (open[w] << 1) | (w > 0 ? open[w - 1] >> 63 : 0);
+            const Word right = (open[w] >> 1) | (w + 1 < n ? open[w + 1] << 63 : 0);
+            // The cell above (one row less) and below (one row more).
+            Word above = 0;
+            Word below = 0;
+            if (w - ws >= 0) {
+                above = open[w - ws] << bs;
+                if (bs && w - ws - 1 >= 0) above |= open[w - ws - 1] >> (64 - bs);
+            }
+            if (w + ws < n) {
+                below = open[w + ws] >> bs;
+                if (bs && w + ws + 1 < n) below |= open[w + ws + 1] << (64 - bs);
+            }
+            out[w] = row0_[static_cast<size_t>(w)] | (left & notFirstColumn_[static_cast<size_t>(w)]) |
+                     (right & notLastColumn_[static_cast<size_t>(w)]) | above | below;
+        }
+    }
+
+    // One tap on `cell` (a dinosaur with a way out, which the portal or the bench takes) from `from`
+    // into `to`, with everything it sets off. Tunnels: every exit with a queue behind it is taken
+    // after each tap, so only the tapped cell can be released onto. Returns whether it won; `lost`
+    // says whether the full-bench rule fired.
+    bool Tap(const Word* from, Word* to, int cell, Buffer<std::uint16_t>& queue, bool& lost) const {
+        std::memcpy(to, from, static_cast<size_t>(FrameWords()) * sizeof(Word));
+        const int color = ColorAt(from, cell);
+        ClearBit(to, cell);
+        bool released = false;
+        for (std::uint32_t k = exitBegin_[static_cast<size_t>(cell)]; k < exitBegin_[static_cast<size_t>(cell) + 1]; ++k) {
+            const size_t t = exitTunnels_[k];
+            const int r = Released(to, t);
+            if (static_cast<size_t>(r) >= puzzle_.Tunnels()[t].queue.size()) continue;
+            PutField(to, tunnelAt_[t], tunnelBits_[t], static_cast<Word>(r + 1));
+            SetBit(to, cell);
+            released = true;
+            break;
+        }
+        // The cell had a way out, so once free it joins the open region, with whatever it reaches.
+        if (!released) Flood(to, cell, queue);
+
+        lost = false;
+        const auto& stages = puzzle_.Stages();
+        size_t stage = Stage(to);
+        int count = Count(to);
+        if (stages[stage].color == static_cast<DinosaurColor>(color) && count < stages[stage].capacity) {
+            ++count;
+            if (count < stages[stage].capacity) {
+                PutField(to, countAt_, countBits_, static_cast<Word>(count));
+                return false;
+            }
+            // Full: the next stages, each boarding the bench's dinosaurs of its colour.
+            for (;;) {
+                ++stage;
+                count = 0;
+                if (stage >= stages.size()) {
+                    PutField(to, stageAt_, stageBits_, static_cast<Word>(stage));
+                    PutField(to, countAt_, countBits_, 0);
+                    return true;
+                }
+                const Puzzle::Stage& next = stages[stage];
+                const int c = static_cast<int>(next.color);
+                const int onBench = Bench(to, c);
+                const int sent = next.capacity > 0 ? std::min(onBench, next.capacity) : 0;
+                SetBench(to, c, onBench - sent);
+                if (BenchTotal(to) >= puzzle_.BenchSlots() && !(0 < next.capacity)) {
+                    lost = true;
+                    break;
+                }
+                count = sent;
+                if (sent == 0 || sent < next.capacity) break;
+            }
+            PutField(to, stageAt_, stageBits_, static_cast<Word>(stage));
+            PutField(to, countAt_, countBits_, static_cast<Word>(count));
+            return false;
+        }
+        SetBench(to, color, Bench(to, color) + 1);
+        if (BenchTotal(to) >= puzzle_.BenchSlots() && !(count < stages[stage].capacity)) lost = true;
+        return false;
+    }
+
+    // A stage from the current one on can never fill (or none is left).
+    bool CanNeverFinish(const Word* f) const {
+        const size_t k = Stage(f);
         return k >= puzzle_.Stages().size() || firstUnfillable_[k] < puzzle_.Stages().size();
     }
 
-    // Index of the first stage after the current one that takes `color`; max when none.
-    size_t NextStageOf(const PuzzleState& s, DinosaurColor color) const {
-        const auto& stages = puzzle_.Stages();
-        for (size_t k = static_cast<size_t>(s.StageIndex()) + 1; k < stages.size(); ++k)
-            if (stages[k].color == color) return k;
-        return std::numeric_limits<size_t>::max();
+    // Some colour has fewer dinosaurs to come than the stages ahead need. Boarding takes one from
+    // both sides, so this holds for every state of a level once it holds for its start.
+    bool ShortOfSomeColour() const {
+        std::array<int, kColors> have{};
+        const PuzzleState& s = puzzle_.InitialState();
+        for (int i = 0; i < cells_; ++i)
+            if (s.HasDinosaur(i)) ++have[static_cast<size_t>(s.ColorAt(i))];
+        for (int c = 0; c < kColors; ++c) have[static_cast<size_t>(c)] += s.BenchCount(static_cast<DinosaurColor>(c));
+        for (size_t t = 0; t < puzzle_.Tunnels().size(); ++t) {
+            const Puzzle::TunnelInfo& tunnel = puzzle_.Tunnels()[t];
+            if (tunnel.exitIndex < 0) continue;
+            for (size_t q = static_cast<size_t>(s.Released(t)); q < tunnel.queue.size(); ++q) ++have[static_cast<size_t>(tunnel.queue[q])];
+        }
+        const size_t k = static_cast<size_t>(s.StageIndex());
+        if (k >= puzzle_.Stages().size()) return false;
+        for (int c = 0; c < kColors; ++c) {
+            int need = suffixNeed_[k * kColors + static_cast<size_t>(c)];
+            if (static_cast<int>(puzzle_.Stages()[k].color) == c) need -= s.StageCount();
+            if (have[static_cast<size_t>(c)] < need) return true;
+        }
+        return false;
     }
+
+    // The taps worth trying from a state, best first: the portal's colour, then bench taps of the
+    // colours needed soonest, dinosaurs that stand in others' way before the rest; colours the stages
+    // no longer need come last. Appended to `taps`; false when memory ran out.
+    bool ListTaps(const Word* f, Word* wayOut, Buffer<std::uint64_t>& sortKeys, Buffer<std::uint16_t>& taps) const {
+        const size_t stage = Stage(f);
+        const auto& stages = puzzle_.Stages();
+        const int current = static_cast<int>(stages[stage].color);
+        std::array<int, kColors> bench{};
+        int benchTotal = 0;
+        for (int c = 0; c < kColors; ++c) benchTotal += bench[static_cast<size_t>(c)] = Bench(f, c);
+        const bool benchHasRoom = benchTotal < puzzle_.BenchSlots();
+
+        WayOut(f, wayOut);
+        const Word* occupied = f;
+        sortKeys.Truncate(0);
+        for (int w = 0; w < words_; ++w) {
+            for (Word bits = wayOut[w] & occupied[w]; bits != 0; bits &= bits - 1) {
+                const int i = w * 64 + std::countr_zero(bits);
+                const int color = ColorAt(f, i);
+                std::uint64_t group = 0;
+                std::uint64_t next = 0;
+                if (color != current) {
+                    if (!benchHasRoom) continue;
+                    const int need = suffixNeed_[stage * kColors + static_cast<size_t>(color)];
+                    group = need > bench[static_cast<size_t>(color)] ? 1 : 2;
+                    next = nextStage_[stage * kColors + static_cast<size_t>(color)];
+                }
+                // Neighbours that hold a dinosaur without a way out.
+                const int x = i % width_;
+                const auto stuck = [&](int n) { return TestBit(occupied, n) && !TestBit(wayOut, n); };
+                int blocking = 0;
+                if (i + width_ < cells_ && stuck(i + width_)) ++blocking;
+                if (i >= width_ && stuck(i - width_)) ++blocking;
+                if (x + 1 < width_ && stuck(i + 1)) ++blocking;
+                if (x > 0 && stuck(i - 1)) ++blocking;
+                // Group, then stage, then more blocking first, then board order.
+                const std::uint64_t key = group << 62 | next << 29 | static_cast<std::uint64_t>(4 - blocking) << 26 |
+                                          static_cast<std::uint64_t>(i);
+                if (!sortKeys.Push(key)) return false;
+            }
+        }
+        std::sort(sortKeys.Data(), sortKeys.Data() + sortKeys.Size());
+        for (size_t k = 0; k < sortKeys.Size(); ++k)
+            if (!taps.Push(static_cast<std::uint16_t>(sortKeys[k] & 0x3FFFFFF))) return false;
+        return true;
+    }
+
+    Vector2Int CellOf(int i) const { return puzzle_.CellOf(i); }
 
 private:
     const Puzzle& puzzle_;
-    std::vector<ColorCounts> suffixNeed_;
+    int width_ = 1;
+    int cells_ = 0;
+    int words_ = 1;
+    int keyWords_ = 1;
+    std::vector<Word> walkable_;
+    std::vector<Word> row0_;
+    std::vector<Word> notFirstColumn_;
+    std::vector<Word> notLastColumn_;
+    std::vector<uint8_t> baseColor_;
+    std::vector<std::uint32_t> exitBegin_;
+    std::vector<std::uint32_t> exitTunnels_;
+    std::vector<int> tunnelAt_;
+    std::vector<int> tunnelBits_;
+    std::array<int, kColors> benchAt_{};
+    int benchBits_ = 0;
+    int stageAt_ = 0;
+    int stageBits_ = 0;
+    int countAt_ = 0;
+    int countBits_ = 0;
+    std::vector<int> suffixNeed_;
     std::vector<size_t> firstUnfillable_;
+    std::vector<std::uint32_t> nextStage_;
 };
 
-// Dinosaurs of each colour still to come: board, bench and tunnels that can still release.
-ColorCounts Have(const Puzzle& p, const PuzzleState& s) {
-    ColorCounts have{};
-    for (int i = 0; i < p.CellCount(); ++i)
-        if (s.HasDinosaur(i)) ++have[static_cast<size_t>(s.ColorAt(i))];
-    for (int c = 0; c < DINOSAUR_COLOR_COUNT; ++c) have[static_cast<size_t>(c)] += s.BenchCount(static_cast<DinosaurColor>(c));
-    for (size_t t = 0; t < p.Tunnels().size(); ++t) {
-        const Puzzle::TunnelInfo& tunnel = p.Tunnels()[t];
-        if (tunnel.exitIndex < 0) continue;
-        for (size_t q = static_cast<size_t>(s.Released(t)); q < tunnel.queue.size(); ++q)
-            ++have[static_cast<size_t>(tunnel.queue[q])];
-    }
-    return have;
-}
-
-// The state cannot lead to a win, whatever is tapped.
-bool IsDead(const Puzzle& p, const StagePlan& plan, const PuzzleState& s) {
-    if (s.IsLost() || plan.CanNeverFinish(s)) return true;
-    const ColorCounts need = plan.Need(s);
-    const ColorCounts have = Have(p, s);
-    for (size_t c = 0; c < need.size(); ++c)
-        if (have[c] < need[c]) return true;
-    return false;
-}
-
-// The taps worth trying from a state, best first: the portal's colour, then bench taps of the colours
-// needed soonest, dinosaurs that stand in others' way before the rest; colours the stages no longer
-// need come last.
-std::vector<Vector2Int> TapsToTry(const Puzzle& p, const StagePlan& plan, const PuzzleState& s,
-                                  const std::vector<uint8_t>& wayOut) {
-    struct Candidate {
-        Vector2Int cell;
-        int group;          // 0 portal, 1 bench for a needed colour, 2 bench for a colour not needed
-        size_t stage;       // the stage that will take it
-        int blocking;       // neighbours without a way out
-    };
-    const ColorCounts need = plan.Need(s);
-    const auto& stages = p.Stages();
-    const bool benchHasRoom = s.BenchTotal() < p.BenchSlots();
-    const DinosaurColor current = stages[static_cast<size_t>(s.StageIndex())].color;
-    std::vector<Candidate> list;
-    for (int i = 0; i < p.CellCount(); ++i) {
-        if (!s.HasDinosaur(i) || !wayOut[static_cast<size_t>(i)]) continue;
-        const DinosaurColor color = s.ColorAt(i);
-        const Vector2Int cell = p.CellOf(i);
-        int blocking = 0;
-        for (const Vector2Int d : {Vector2Int{0, 1}, Vector2Int{0, -1}, Vector2Int{1, 0}, Vector2Int{-1, 0}}) {
-            const Vector2Int n = cell + d;
-            if (p.Contains(n) && s.HasDinosaur(p.IndexOf(n)) && !wayOut[static_cast<size_t>(p.IndexOf(n))]) ++blocking;
-        }
-        if (color == current) {
-            list.push_back({cell, 0, 0, blocking});
-        } else if (benchHasRoom) {
-            const bool needed = need[static_cast<size_t>(color)] > s.BenchCount(color);
-            list.push_back({cell, needed ? 1 : 2, plan.NextStageOf(s, color), blocking});
+// The set of visited states: whole keys in fixed-size blocks, found through an open-addressing
+// index whose slots hold a key's number and a part of its hash.
+class StateTable {
+public:
+    StateTable(std::size_t words, MemoryBudget& budget) : words_(words), budget_(budget), blocks_(budget), slots_(budget) {}
+    ~StateTable() {
+        for (size_t b = 0; b < blocks_.Size(); ++b) {
+            delete[] blocks_[b];
+            budget_.Give(kBlockKeys * words_ * sizeof(Word));
         }
     }
-    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.group != b.group) return a.group < b.group;
-        if (a.stage != b.stage) return a.stage < b.stage;
-        return a.blocking > b.blocking;
-    });
-    std::vector<Vector2Int> taps;
-    taps.reserve(list.size());
-    for (const Candidate& c : list) taps.push_back(c.cell);
-    return taps;
-}
+    StateTable(const StateTable&) = delete;
+    StateTable& operator=(const StateTable&) = delete;
+
+    bool Begin() { return slots_.AssignZero(kFirstSlots); }
+    std::size_t Size() const { return size_; }
+
+    enum class Visit { Seen, Added, Refused, NoMemory };
+    // Looks the key up and adds it when it is new and `mayAdd`.
+    Visit Insert(const Word* key, bool mayAdd) {
+        const std::uint64_t hash = HashOf(key);
+        const std::uint64_t tag = hash >> 32;
+        const std::size_t mask = slots_.Size() - 1;
+        std::size_t slot = hash & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint64_t entry = slots_[slot];
+            if (entry == 0) break;
+            if ((entry >> 32) == tag && std::equal(key, key + words_, KeyAt((entry & 0xFFFFFFFFu) - 1))) return Visit::Seen;
+        }
+        if (!mayAdd) return Visit::Refused;
+        if (size_ >= kMaxKeys) return Visit::NoMemory;
+        if (size_ % kBlockKeys == 0) {
+            if (!budget_.Take(kBlockKeys * words_ * sizeof(Word))) return Visit::NoMemory;
+            if (!blocks_.Push(new Word[kBlockKeys * words_])) {
+                budget_.Give(kBlockKeys * words_ * sizeof(Word));
+                return Visit::NoMemory;
+            }
+        }
+        std::copy(key, key + words_, KeyAt(size_));
+        slots_[slot] = tag << 32 | (size_ + 1);
+        ++size_;
+        if (size_ * 10 > slots_.Size() * 7 && !Grow()) return Visit::NoMemory;
+        return Visit::Added;
+    }
+
+private:
+    static constexpr std::size_t kBlockKeys = 4096;
+    static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::size_t kMaxKeys = 0xFFFFFFFEu;
+
+    Word* KeyAt(std::size_t index) { return blocks_[index / kBlockKeys] + (index % kBlockKeys) * words_; }
+    const Word* KeyAt(std::size_t index) const { return blocks_[index / kBlockKeys] + (index % kBlockKeys) * words_; }
+
+    std::uint64_t HashOf(const Word* key) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull * (words_ + 1);
+        for (std::size_t i = 0; i < words_; ++i) {
+            h = (h ^ key[i]) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        h *= 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 29);
+    }
+
+    // Twice the slots; the old index counts until it is let go.
+    bool Grow() {
+        Buffer<std::uint64_t> bigger(budget_);
+        if (!bigger.AssignZero(slots_.Size() * 2)) return false;
+        const std::size_t mask = bigger.Size() - 1;
+        for (std::size_t e = 0; e < size_; ++e) {
+            const std::uint64_t hash = HashOf(KeyAt(e));
+            std::size_t slot = hash & mask;
+            while (bigger[slot] != 0) slot = (slot + 1) & mask;
+            bigger[slot] = (hash >> 32) << 32 | (e + 1);
+        }
+        slots_.Swap(bigger);
+        return true;
+    }
+
+    std::size_t words_;
+    MemoryBudget& budget_;
+    Buffer<Word*> blocks_;
+    Buffer<std::uint64_t> slots_;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
 SolveResult LevelSolver::Solve(const Puzzle& puzzle, const SolverOptions& options) {
+    const Clock::time_point started = Clock::now();
     SolveResult result;
-    const StagePlan plan(puzzle);
-    const KeyPacker packer(puzzle);
-    StateTable visited(packer.Words());
-    std::vector<std::uint64_t> key(packer.Words());
-    std::uint64_t expanded = 0;
-
-    // Counts a newly reached state; false when it was reached before (memoised) or the budget is spent.
-    bool budgetSpent = false;
-    const auto firstVisit = [&](const PuzzleState& s) {
-        if (options.memoise) {
-            packer.Pack(s, key.data());
-            if (visited.Contains(key.data())) return false;
-            budgetSpent = visited.Size() >= options.stateBudget || visited.MemoryBytes() >= kKeyMemoryBytes;
-            if (!budgetSpent) visited.Insert(key.data());
-        } else {
-            budgetSpent = expanded >= options.stateBudget;
-            if (!budgetSpent) ++expanded;
-        }
-        return !budgetSpent;
-    };
-    const auto searched = [&] { return options.memoise ? static_cast<std::uint64_t>(visited.Size()) : expanded; };
-
     const PuzzleState& start = puzzle.InitialState();
     if (start.IsWon()) {
         result.status = SolveStatus::Solved;
         result.statesSearched = 1;
         return result;
     }
-    struct Frame {
-        PuzzleState state;
-        std::vector<uint8_t> wayOut;
-        std::vector<Vector2Int> taps;
-        size_t next = 0;
-        Vector2Int tappedToGetHere;
-    };
-    std::vector<Frame> stack;
-    // A live state with its way-out map and the taps worth trying; false when there are none.
-    const auto push = [&](PuzzleState s, Vector2Int tappedToGetHere) {
-        std::vector<uint8_t> wayOut = puzzle.WayOutMap(s);
-        std::vector<Vector2Int> taps = TapsToTry(puzzle, plan, s, wayOut);
-        if (taps.empty()) return;
-        stack.push_back({std::move(s), std::move(wayOut), std::move(taps), 0, tappedToGetHere});
-    };
-    if (firstVisit(start) && !IsDead(puzzle, plan, start)) push(start, {});
 
-    while (!stack.empty() && !budgetSpent) {
-        Frame& top = stack.back();
-        if (top.next == top.taps.size()) {
-            stack.pop_back();
+    MemoryBudget memory(options.memoryBytes);
+    const auto stop = [&](SolveLimit limit) {
+        result.status = SolveStatus::Unknown;
+        result.stoppedBy = limit;
+        result.peakMemoryBytes = memory.Peak();
+        return result;
+    };
+    const Board board(puzzle);
+    if (!memory.Take(board.TableBytes())) return stop(SolveLimit::Memory);
+    struct GiveBack {
+        MemoryBudget& memory;
+        std::size_t bytes;
+        ~GiveBack() { memory.Give(bytes); }
+    } tables{memory, board.TableBytes()};
+
+    // Each tap takes one dinosaur off the board or out of a tunnel, so the walk is never deeper than
+    // the level has dinosaurs.
+    std::size_t dinosaurs = static_cast<std::size_t>(start.BoardDinosaurCount());
+    for (size_t t = 0; t < puzzle.Tunnels().size(); ++t)
+        if (puzzle.Tunnels()[t].exitIndex >= 0) dinosaurs += puzzle.Tunnels()[t].queue.size() - static_cast<size_t>(start.Released(t));
+    const std::size_t frames = dinosaurs + 2;
+    const std::size_t frameWords = static_cast<std::size_t>(board.FrameWords());
+
+    struct Frame {
+        std::uint32_t tapBegin;
+        std::uint32_t tapEnd;
+        std::uint32_t next;
+        std::uint16_t cameBy;  // the cell tapped to get here
+    };
+    Buffer<Word> states(memory);            // frameWords per frame, plus one scratch way-out map
+    Buffer<Frame> stack(memory);
+    Buffer<std::uint16_t> taps(memory);     // the tap lists of every frame on the stack
+    Buffer<std::uint16_t> queue(memory);    // the flood's work list
+    Buffer<std::uint64_t> sortKeys(memory);
+    if (!states.AssignZero(frames * frameWords + static_cast<size_t>(board.Words())) || !stack.Reserve(frames) ||
+        !queue.Reserve(static_cast<size_t>(board.Cells()) + 1) || !memory.Take(frames * sizeof(Vector2Int)))
+        return stop(SolveLimit::Memory);
+    tables.bytes += frames * sizeof(Vector2Int);  // the tap path handed back
+    Word* wayOut = states.Data() + frames * frameWords;
+    const auto frameState = [&](std::size_t depth) { return states.Data() + depth * frameWords; };
+
+    StateTable visited(static_cast<std::size_t>(board.KeyWords()), memory);
+    if (options.memoise && !visited.Begin()) return stop(SolveLimit::Memory);
+    std::uint64_t expanded = 0;
+    SolveLimit limit = SolveLimit::None;
+    // Counts a newly reached state; false when it was reached before (memoised) or a limit is hit.
+    const auto firstVisit = [&](const Word* s) {
+        if (!options.memoise) {
+            if (expanded >= options.stateBudget) {
+                limit = SolveLimit::States;
+                return false;
+            }
+            ++expanded;
+            return true;
+        }
+        switch (visited.Insert(s, visited.Size() < options.stateBudget)) {
+            case StateTable::Visit::Seen: return false;
+            case StateTable::Visit::Added: return true;
+            case StateTable::Visit::Refused: limit = SolveLimit::States; return false;
+            case StateTable::Visit::NoMemory: limit = SolveLimit::Memory; return false;
+        }
+        return false;
+    };
+    const auto searched = [&] { return options.memoise ? static_cast<std::uint64_t>(visited.Size()) : expanded; };
+
+    const bool shortOfColour = board.ShortOfSomeColour();
+    const auto isDead = [&](const Word* s, bool lost) { return lost || shortOfColour || board.CanNeverFinish(s); };
+    // A live state with the taps worth trying; false when there are none.
+    std::size_t depth = 0;
+    const auto push = [&](std::uint16_t cameBy) {
+        const std::size_t begin = taps.Size();
+        if (!board.ListTaps(frameState(depth), wayOut, sortKeys, taps)) {
+            limit = SolveLimit::Memory;
+            return;
+        }
+        if (taps.Size() == begin) return;
+        stack[depth] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(taps.Size()),
+                        static_cast<std::uint32_t>(begin), cameBy};
+        ++depth;
+    };
+
+    board.WriteStart(frameState(0), queue);
+    if (firstVisit(frameState(0)) && !isDead(frameState(0), false)) push(0);
+
+    const bool timed = options.seconds < 1e9;
+    const Clock::time_point deadline =
+        timed ? started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, options.seconds)))
+              : Clock::time_point::max();
+    std::uint64_t rounds = 0;
+    while (depth > 0 && limit == SolveLimit::None) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            limit = SolveLimit::Cancelled;
+            break;
+        }
+        if ((rounds++ & 1023) == 0 && timed && Clock::now() >= deadline) {
+            limit = SolveLimit::Time;
+            break;
+        }
+        Frame& top = stack[depth - 1];
+        if (top.next == top.tapEnd) {
+            taps.Truncate(top.tapBegin);
+            --depth;
             continue;
         }
-        const Vector2Int tap = top.taps[top.next++];
-        TapResult r = Apply(puzzle, top.state, tap, top.wayOut);
-        if (!r.Succeeded()) continue;  // not expected: the list holds only taps that act
-        if (r.state.IsWon()) {
-            for (size_t f = 1; f < stack.size(); ++f) result.taps.push_back(stack[f].tappedToGetHere);
-            result.taps.push_back(tap);
+        const std::uint16_t tap = taps[top.next++];
+        bool lost = false;
+        if (board.Tap(frameState(depth - 1), frameState(depth), tap, queue, lost)) {
+            result.taps.reserve(depth);
+            for (size_t f = 1; f < depth; ++f) result.taps.push_back(board.CellOf(stack[f].cameBy));
+            result.taps.push_back(board.CellOf(tap));
             result.status = SolveStatus::Solved;
             result.statesSearched = searched() + 1;
+            result.peakMemoryBytes = memory.Peak();
             return result;
         }
-        if (!firstVisit(r.state) || IsDead(puzzle, plan, r.state)) continue;
-        push(std::move(r.state), tap);
+        if (!firstVisit(frameState(depth)) || isDead(frameState(depth), lost)) continue;
+        push(tap);
     }
-    result.status = budgetSpent ? SolveStatus::Unknown : SolveStatus::Unsolvable;
     result.statesSearched = searched();
+    if (limit != SolveLimit::None) return stop(limit);
+    result.status = SolveStatus::Unsolvable;
+    result.peakMemoryBytes = memory.Peak();
     return result;
 }
 

@@ -219,7 +219,7 @@ TEST_F(AutoplayBotTest, LeavesALevelWithoutAWinUntouched) {
     content.WriteLevel(1, game::LevelJson::ToJson(level, true));
     game::AutoplayBot* bot = game::AutoplayBot::Attach(world);
     StartGame();
-    ASSERT_TRUE(platform.RunUntil([bot] { return bot->finished(); }, 120));
+    ASSERT_TRUE(platform.RunUntil([bot] { return bot->finished(); }, 60 * 60));  // the solver answers from its thread
     EXPECT_EQ(bot->status(), "unsolvable");
     EXPECT_EQ(bot->tapsMade(), 0);
     EXPECT_EQ(world.FindFirstObjectOfType<game::LevelController>()->CurrentState(), game::GameState::Paused)

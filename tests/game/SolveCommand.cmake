@@ -2,7 +2,8 @@
 #   TOOL (quarryleap-levels), WORK (a scratch folder), CASE, and for CASE replay also GAME
 #   (quarryleap), CONTENT (the folder that holds Assets/) and LEVEL (a shipped level number).
 # Cases: bench (a win that needs the bench: the exact taps), unsolvable, unknown (budget too small),
-# badfile (a clear refusal), replay (the --script output played by the game ends in a win).
+# time (no time to search), memory (a board whose search needs more than the limit), badfile (a
+# clear refusal), replay (the --script output played by the game ends in a win).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -35,6 +36,34 @@ elseif(CASE STREQUAL "unknown")
   file(WRITE ${WORK}/level.json "${column}, \"benchSlots\": 1}")
   run_solve(--budget 1 ${WORK}/level.json)
   expect(1 "unknown\nstates: 1\n")
+elseif(CASE STREQUAL "time")
+  file(WRITE ${WORK}/level.json "${column}, \"benchSlots\": 1}")
+  run_solve(--seconds 0 ${WORK}/level.json)
+  expect(1 "unknown\nstates: 1\n")
+  string(FIND "${err}" "stopped at the time limit (--seconds 0)" named)
+  if(named EQUAL -1)
+    message(FATAL_ERROR "stderr does not name the time limit:\n${err}")
+  endif()
+  # The same level with time to spare.
+  run_solve(--seconds 30 --memory 64 ${WORK}/level.json)
+  expect(0 "tap 0 0\ntap 0 1\nstates: 3\n")
+elseif(CASE STREQUAL "memory")
+  # 64 x 64 dinosaurs, one colour: the walk down to the last of them alone needs megabytes.
+  set(dinos "")
+  foreach(y RANGE 63)
+    foreach(x RANGE 63)
+      string(APPEND dinos "{\"x\": ${x}, \"y\": ${y}, \"color\": 0},")
+    endforeach()
+  endforeach()
+  string(REGEX REPLACE ",$" "" dinos "${dinos}")
+  file(WRITE ${WORK}/level.json "{\"gridSize\": {\"x\": 64, \"y\": 64}, \"dinosaurs\": [${dinos}],
+    \"busSequence\": [{\"color\": 0, \"capacity\": 4096}], \"timeLimit\": 30, \"benchSlots\": 1}")
+  run_solve(--memory 1 ${WORK}/level.json)
+  expect(1 "unknown\nstates: 0\n")
+  string(FIND "${err}" "stopped at the memory limit (--memory 1)" named)
+  if(named EQUAL -1)
+    message(FATAL_ERROR "stderr does not name the memory limit:\n${err}")
+  endif()
 elseif(CASE STREQUAL "badfile")
   file(WRITE ${WORK}/broken.json "{\"gridSize\": {\"x\": 1,")
   foreach(file ${WORK}/broken.json ${WORK}/missing.json)

@@ -13,7 +13,17 @@ set(cases
   "solve~--budget|solve: --budget needs a value"
   "solve~--budget~abc~a.json|solve: --budget: abc is not a number of states (1 to 18446744073709551615)"
   "solve~--budget~0~a.json|solve: --budget: 0 is not a number"
-  "solve~--budget~18446744073709551616~a.json|solve: --budget: 18446744073709551616 is not a number")
+  "solve~--budget~18446744073709551616~a.json|solve: --budget: 18446744073709551616 is not a number"
+  "solve~--seconds|solve: --seconds needs a value"
+  "solve~--seconds~soon~a.json|solve: --seconds: soon is not a number of seconds (0 to 31536000)"
+  "solve~--seconds~-1~a.json|solve: --seconds: -1 is not a number of seconds"
+  "solve~--seconds~nan~a.json|solve: --seconds: nan is not a number of seconds"
+  "solve~--seconds~2s~a.json|solve: --seconds: 2s is not a number of seconds"
+  "solve~--memory|solve: --memory needs a value"
+  "solve~--memory~lots~a.json|solve: --memory: lots is not a number of megabytes (1 to 1048576)"
+  "solve~--memory~0~a.json|solve: --memory: 0 is not a number of megabytes"
+  "solve~--memory~1.5~a.json|solve: --memory: 1.5 is not a number of megabytes"
+  "solve~--memory~1048577~a.json|solve: --memory: 1048577 is not a number of megabytes")
 foreach(case IN LISTS cases)
   string(FIND "${case}" "|" bar)
   string(SUBSTRING "${case}" 0 ${bar} argText)

@@ -20,13 +20,14 @@
 //       Prints one line per file written and per file left untouched, then the outcome. Exit 1 when
 //       DIR is not a folder or a level could not be given its number.
 //
-//   quarryleap-levels solve [--budget N] [--script] FILE
+//   quarryleap-levels solve [--budget N] [--seconds S] [--memory MB] [--script] FILE
 //       Decides whether FILE can be won by careful play (every walk and stage change ended before the
 //       next tap) and prints a winning order, one "tap X Y" line per tap (the cell of the dinosaur
-//       when it is tapped), or "unsolvable" (every order loses) or "unknown" (the state budget ran
-//       out first), then "states: N". --script prints the order as a script for
-//       `quarryleap --headless --script` instead (start, then waitidle before each tap and at the end).
-//       Exit 0 when solved, 1 when unsolvable, unknown or FILE is not a usable level.
+//       when it is tapped), or "unsolvable" (every order loses) or "unknown" (a limit stopped the
+//       search first: the state budget, S seconds of wall time or MB megabytes of memory, by default
+//       the game's 2 s and 256 MB; stderr says which), then "states: N". --script prints the order
+//       as a script for `quarryleap --headless --script` instead (start, then waitidle before each
+//       tap and at the end). Exit 0 when solved, 1 when unsolvable, unknown or FILE is not a usable level.
 //
 // Layout: each sub-command is one Add...Command function that registers its options and sets the
 // exit code from its run; new ones (validate, solve, renumber) go beside AddPathsCommand.
@@ -63,6 +64,10 @@ constexpr int EXIT_BAD_INPUT = 1;
 constexpr int EXIT_BAD_COMMAND_LINE = 2;
 
 constexpr const char* COMMANDS = "paths, validate, renumber or solve";
+
+// The largest limits `solve` takes: a year of wall time, a terabyte of memory.
+constexpr double kMaxSolveSeconds = 365.0 * 24 * 3600;
+constexpr std::uint64_t kMaxSolveMegabytes = 1u << 20;
 
 // One line for every bad command line, whatever it was.
 int RefuseCommandLine(const std::string& what) {
@@ -242,14 +247,30 @@ void AddRenumberCommand(CLI::App& app, const CommonOptions& common, int& exitCod
 
 // ---- solve ----------------------------------------------------------------------------------------
 
-int RunSolve(const std::string& file, std::uint64_t budget, bool asScript) {
+// The option that would lift the limit a search stopped at, for the designer's next try.
+std::string LimitAdvice(game::SolveLimit limit, const game::SolverOptions& options) {
+    switch (limit) {
+        case game::SolveLimit::States: return "the state budget (--budget " + std::to_string(options.stateBudget) + ")";
+        case game::SolveLimit::Time: {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", options.seconds);
+            return std::string("the time limit (--seconds ") + seconds + ")";
+        }
+        case game::SolveLimit::Memory: return "the memory limit (--memory " + std::to_string(options.memoryBytes >> 20) + ")";
+        case game::SolveLimit::Cancelled:
+        case game::SolveLimit::None: break;
+    }
+    return "a limit";
+}
+
+int RunSolve(const std::string& file, const game::SolverOptions& options, bool asScript) {
     const std::optional<game::LevelData> level = ReadLevelFile(file);
     if (!level) {
         std::fprintf(stderr, "quarryleap-levels: %s is not a usable level file\n", file.c_str());
         return EXIT_BAD_INPUT;
     }
     std::string error;
-    const std::optional<game::SolveResult> result = game::LevelSolver::SolveLevel(*level, {budget, true}, &error);
+    const std::optional<game::SolveResult> result = game::LevelSolver::SolveLevel(*level, options, &error);
     if (!result) {
         std::fprintf(stderr, "quarryleap-levels: %s cannot be solved: %s\n", file.c_str(), error.c_str());
         return EXIT_BAD_INPUT;
@@ -264,6 +285,9 @@ int RunSolve(const std::string& file, std::uint64_t budget, bool asScript) {
     if (solved && asScript) std::printf("waitidle\n");
     if (!solved && !asScript) std::printf("%s\n", game::ToString(result->status).c_str());
     std::printf("%sstates: %llu\n", asScript ? "# " : "", static_cast<unsigned long long>(result->statesSearched));
+    if (result->status == game::SolveStatus::Unknown)
+        std::fprintf(stderr, "quarryleap-levels: %s: the search stopped at %s\n", file.c_str(),
+                     LimitAdvice(result->stoppedBy, options).c_str());
     return solved ? EXIT_OK : EXIT_BAD_INPUT;
 }
 
@@ -272,26 +296,57 @@ void AddSolveCommand(CLI::App& app, const CommonOptions& common, int& exitCode) 
     struct Options {
         std::string file;
         std::string budget;  // read here, so a word or a number past 64 bits gets a plain answer
+        std::string seconds;
+        std::string memory;
         bool script = false;
     };
     auto options = std::make_shared<Options>();
     command->add_option("FILE", options->file, "Level file (JSON)")->required();
     command->add_option("--budget", options->budget,
                         "States to search before answering unknown (a whole number, 1 or more)");
+    command->add_option("--seconds", options->seconds,
+                        "Wall time to search before answering unknown (seconds, 0 or more; default 2)");
+    command->add_option("--memory", options->memory,
+                        "Memory the search may hold before answering unknown (whole megabytes, 1 or more; default 256)");
     command->add_flag("--script", options->script, "Print the order as a script for quarryleap --script");
     command->callback([options, &common, &exitCode] {
-        std::uint64_t budget = game::SolverOptions{}.stateBudget;
+        game::SolverOptions solver;
         if (!options->budget.empty()) {
             const std::string& text = options->budget;
+            std::uint64_t budget = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), budget);
             if (error != std::errc() || end != text.data() + text.size() || budget == 0) {
                 exitCode = RefuseCommandLine("solve: --budget: " + text + " is not a number of states (1 to " +
                                              std::to_string(UINT64_MAX) + ")");
                 return;
             }
+            solver.stateBudget = budget;
+        }
+        if (!options->seconds.empty()) {
+            const std::string& text = options->seconds;
+            double seconds = -1.0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+            // A year of searching is more than any level needs; past it the number is a mistake.
+            if (error != std::errc() || end != text.data() + text.size() || !(seconds >= 0.0 && seconds <= kMaxSolveSeconds)) {
+                exitCode = RefuseCommandLine("solve: --seconds: " + text + " is not a number of seconds (0 to " +
+                                             std::to_string(static_cast<long long>(kMaxSolveSeconds)) + ")");
+                return;
+            }
+            solver.seconds = seconds;
+        }
+        if (!options->memory.empty()) {
+            const std::string& text = options->memory;
+            std::uint64_t megabytes = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+            if (error != std::errc() || end != text.data() + text.size() || megabytes == 0 || megabytes > kMaxSolveMegabytes) {
+                exitCode = RefuseCommandLine("solve: --memory: " + text + " is not a number of megabytes (1 to " +
+                                             std::to_string(kMaxSolveMegabytes) + ")");
+                return;
+            }
+            solver.memoryBytes = static_cast<std::size_t>(megabytes) << 20;
         }
         common.Apply();
-        exitCode = RunSolve(options->file, budget, options->script);
+        exitCode = RunSolve(options->file, solver, options->script);
     });
 }
 

@@ -561,13 +561,20 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     // Fog starts well behind whatever the camera looks at.
     const float focus = std::max(glm::length(cameraPosition), 4.0f);
     fogRange_ = glm::vec2(focus * 1.6f, focus * 4.0f);
+    // The pixels drawn: the target's, which may be fewer than the window's.
+    int drawW = width, drawH = height;
+    TargetSizeFor(width, height, drawW, drawH);
+    const bool layered = EnsureTargets(drawW, drawH);
+    if (!layered) {
+        drawW = width;
+        drawH = height;
+    }
     Gather(world, animations, view,
-           static_cast<float>(height) / (2.0f * std::tan(glm::radians(camera->EffectiveFieldOfView()) * 0.5f)));
+           static_cast<float>(drawH) / (2.0f * std::tan(glm::radians(camera->EffectiveFieldOfView()) * 0.5f)));
     SetupLights(world, cameraPosition);
     MakeShadows();
 
-    const bool layered = EnsureTargets(width, height);
-    MakeBackdropKey(viewProjection, cameraPosition, background, width, height);
+    MakeBackdropKey(viewProjection, cameraPosition, background, drawW, drawH);
     const bool drawBackdrop = !layered || !backdropKept_ || backdropKey_ != keptBackdropKey_;
 
     // Every buffer of the frame is filled before the first draw: changing a buffer that earlier
@@ -599,6 +606,7 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
+    if (layered) glViewport(0, 0, drawW, drawH);
     if (drawBackdrop) {
         if (layered) {
             glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
@@ -616,7 +624,7 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     if (layered) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+        glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, drawW, drawH, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     }
@@ -626,22 +634,27 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     DrawParticles(viewProjection);
     if (layered) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        // A frame smaller than the window is stretched smoothly; one of its size is copied as is.
+        const bool stretched = drawW != width || drawH != height;
         if (presentReady_) {
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_CULL_FACE);
             glDisable(GL_BLEND);
-            glViewport(0, 0, width, height);
             present_.Use();
             present_.Set("uFrame", 0);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, frame_.color);
+            const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             glBindVertexArray(presentVao_);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             glBindTexture(GL_TEXTURE_2D, 0);
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
     }
@@ -663,17 +676,33 @@ bool TakeGlErrors() {
 }
 }  // namespace
 
-bool SceneRenderer::EnsureTargets(int width, int height) {
-    if (straightOnly_ || width <= 0 || height <= 0) return false;
-    if (frame_.fbo && frame_.width == width && frame_.height == height) return true;
-    if (width == failedWidth_ && height == failedHeight_) return false;  // tried at this size already
-    ReleaseTargets();
+void SceneRenderer::TargetSizeFor(int width, int height, int& targetWidth, int& targetHeight) {
     if (maxTargetSize_ <= 0) {
         GLint texture = 0, renderbuffer = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
         maxTargetSize_ = std::max(std::min(texture, renderbuffer), 1);
     }
+    const int largest = targetLimit_ > 0 ? std::min<int>(targetLimit_, maxTargetSize_) : maxTargetSize_;
+    targetWidth = width;
+    targetHeight = height;
+    if (width <= largest && height <= largest) return;
+    const double scale = static_cast<double>(largest) / static_cast<double>(std::max(width, height));
+    targetWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, largest);
+    targetHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, largest);
+}
+
+bool SceneRenderer::DrawsOffScreen(int width, int height) {
+    int w = width, h = height;
+    TargetSizeFor(width, height, w, h);
+    return EnsureTargets(w, h);
+}
+
+bool SceneRenderer::EnsureTargets(int width, int height) {
+    if (straightOnly_ || width <= 0 || height <= 0) return false;
+    if (frame_.fbo && frame_.width == width && frame_.height == height) return true;
+    if (width == failedWidth_ && height == failedHeight_) return false;  // tried at this size already
+    ReleaseTargets();
     bool failed = width > maxTargetSize_ || height > maxTargetSize_;
     TakeGlErrors();  // earlier ones are not ours to judge
     for (Target* t : {&frame_, &backdrop_}) {

@@ -17,8 +17,10 @@
 // idle sway never lifts it).
 // A board's tiles, tunnels, portal and ground are most of the screen's pixels, and software GL
 // pays for every one of them; a copy costs a fraction of that. The frame is drawn into a target
-// too and put on the window at the end as one screen-filling textured quad. Where the targets
-// cannot be made, everything is drawn straight to the window every frame.
+// too and put on the window at the end as one screen-filling textured quad. A window bigger than
+// the largest texture the GL can draw into gets targets of the largest size that fits (the same
+// shape), stretched onto it: the window itself never needs a depth buffer. Where no target can be
+// made at all, everything is drawn straight to the window every frame.
 //
 // Rules it draws by:
 //  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
@@ -64,13 +66,19 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     bool Initialize();  // needs a current GL 3.3 context; false (logged) when shaders fail
-    // Whether the scene is drawn off screen at this size (the targets are made if need be); when
-    // false, it is drawn straight to the window (which has a depth buffer of its own for that).
-    // Targets that cannot be made at one size (past the largest texture, say) are tried again at
-    // the next size, so a window that grew too big and came back draws off screen again.
-    bool DrawsOffScreen(int width, int height) { return EnsureTargets(width, height); }
+    // Whether the scene is drawn off screen for a window of this size (the targets are made if
+    // need be); when false, it is drawn straight to the window (which has a depth buffer of its
+    // own for that only when it was opened so). Targets that cannot be made at one size are tried
+    // again at the next size.
+    bool DrawsOffScreen(int width, int height);
     // Never off screen, as where the GL cannot do it.
     void DrawStraightToTheWindow() { straightOnly_ = true; }
+    // The largest target side to use, below the GL's own (0: the GL's own). As a GL with small
+    // textures would have it.
+    void LimitTargetSize(int side) { targetLimit_ = side; }
+    // The size the scene is drawn at for a window of this size: the window's own, or scaled down
+    // to the largest target, keeping its shape.
+    void TargetSizeFor(int width, int height, int& targetWidth, int& targetHeight);
     void Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt);
 
     // Per-frame figures, for the stats overlay and the benchmarks.
@@ -179,6 +187,7 @@ private:
     bool straightOnly_ = false;             // never off screen: draw straight to the window
     int failedWidth_ = 0, failedHeight_ = 0;  // the size the targets could not be made at
     GLint maxTargetSize_ = 0;               // the largest texture and render buffer side
+    int targetLimit_ = 0;                   // a smaller largest side, when asked for
     bool backdropKept_ = false;
     std::vector<uint32_t> backdropKey_, keptBackdropKey_;
     // A shadow exactly unchanged for this many frames counts as still.

@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -150,6 +151,7 @@ class ChangeSignature {
 public:
     uint64_t Of(engine::World& world) {
         h_ = 1469598103934665603ull;
+        emitted_ = 0;
         Mix(static_cast<uint64_t>(world.screenWidth()) << 32 | static_cast<uint32_t>(world.screenHeight()));
         for (const auto& object : world.objects()) {
             if (!object->activeInHierarchy()) continue;
@@ -182,12 +184,15 @@ public:
                 } else if (auto* group = dynamic_cast<const engine::CanvasGroup*>(c.get())) {
                     Mix(group->alpha);
                 } else if (auto* ps = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
-                    Mix(ps->emittedCount());
+                    emitted_ += ps->emittedCount();
                 }
             }
         }
         return h_;
     }
+
+    // Particles emitted so far by the systems Of saw: a steady emitter changes nothing else.
+    uint64_t emitted() const { return emitted_; }
 
 private:
     void Mix(uint64_t v) {
@@ -211,6 +216,7 @@ private:
         Mix(v.w);
     }
     uint64_t h_ = 0;
+    uint64_t emitted_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -222,8 +228,8 @@ public:
 
     // The scene is drawn off screen and copied in, so the window needs no depth buffer of its
     // own (one costs software GL about 7 ms a frame at 540 x 960); where the GL cannot draw off
-    // screen at all, the window opens again with one. A later size that the off-screen targets
-    // cannot take (past the largest texture) draws straight until a size fits again.
+    // screen at all, the window opens again with one. A later size past the largest texture is
+    // drawn into the largest targets that fit and stretched onto the window.
     bool Create(engine::World& world, const WindowOptions& options, bool forScreenshot) {
         if (!Open(world, options, forScreenshot, false)) return false;
         if (scene_->DrawsOffScreen(drawableW_, drawableH_)) return true;
@@ -299,6 +305,7 @@ public:
         const auto tFonts = Clock::now();
         scene_ = std::make_unique<SceneRenderer>();
         if (!options.offScreen) scene_->DrawStraightToTheWindow();
+        scene_->LimitTargetSize(options.largestTarget);
         if (!scene_->Initialize()) return false;
         const auto tScene = Clock::now();
         if (options.audio) audio_.Open();
@@ -397,9 +404,11 @@ public:
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         focused_ = false;
+                        input.QueueFocusLost();  // the game may pause itself; it hears it when it runs again
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                         minimized_ = true;
+                        input.QueueFocusLost();
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -426,6 +435,12 @@ public:
                     ToggleFullscreen();
                 else if (e.key.keysym.sym == SDLK_ESCAPE && world_->activeSceneName() == kQuitScene)
                     quit_ = true;
+                else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+                    input.QueueKey(engine::Key::Back);  // in play: the pause screen
+                else if (e.key.keysym.sym == SDLK_z && (e.key.keysym.mod & KMOD_CTRL))
+                    input.QueueKey((e.key.keysym.mod & KMOD_SHIFT) ? engine::Key::Redo : engine::Key::Undo);
+                else if (e.key.keysym.sym == SDLK_y && (e.key.keysym.mod & KMOD_CTRL))
+                    input.QueueKey(engine::Key::Redo);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -528,8 +543,11 @@ public:
 
     void Swap() { SDL_GL_SwapWindow(window_); }
 
-    // Something on screen moves by itself (an animation, particles): keep drawing.
-    bool Busy() const { return animations_.Busy() || (scene_ && scene_->HasLiveParticles()); }
+    // Something on screen moves by itself (a stride, a jump, a pop-in): keep drawing.
+    bool Busy() const { return animations_.Busy(); }
+    // Sparks are in the air: they drift on their own, gently enough to be drawn at a lower rate
+    // when nothing else moves.
+    bool Sparkling() const { return scene_ && scene_->HasLiveParticles(); }
 
     bool ReadBackBuffer(std::vector<unsigned char>& rgb, int& w, int& h) {
         w = drawableW_;
@@ -603,8 +621,25 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
 
 int RunWindowed(engine::World& world, const WindowOptions& options) {
     world.MakeCurrent();
+    // Checked before the window opens: a bad path costs the player nothing but the message.
+    FrameTimesFile frameLog;
+    if (!options.frameTimesPath.empty() && !frameLog.Open(options.frameTimesPath)) {
+        engine::Log::Error("Window: cannot write the frame times to " + options.frameTimesPath + ": " + std::strerror(errno));
+        return 1;
+    }
     Window window;
     if (!window.Create(world, options, false)) return 1;
+    // A frame's line is written when the next frame starts (or the loop pauses or ends), so its
+    // figures cover everything the frame cost: drawing, the swap and the wait for the display.
+    long long loggedFrame = -1;
+    auto loggedWall = Clock::now();
+    double loggedCpu = 0.0;
+    auto endLoggedFrame = [&](Clock::time_point wallNow, double cpuNow) {
+        if (loggedFrame >= 0)
+            frameLog.Add(loggedFrame, std::chrono::duration<double, std::milli>(wallNow - loggedWall).count(),
+                         (cpuNow - loggedCpu) * 1000.0);
+        loggedFrame = -1;
+    };
 
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / static_cast<double>(window.refreshRate_)));
@@ -622,6 +657,14 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     auto lastChange = last;
     constexpr double kIdleAfter = 1.5;  // seconds without any change before the window stops redrawing
     constexpr int kIdleTickFrames = 3;  // display frames per world tick while nothing changes
+    // Once nothing but the idle breathing and drifting sparks has moved for a moment, only every
+    // third display frame is drawn: both move a pixel or less between drawn frames. The world
+    // still ticks every frame, and any change or touch draws at the full rate at once.
+    constexpr double kCalmAfter = 0.5;
+    constexpr int kCalmDrawFrames = 3;
+    uint64_t lastEmitted = 0;
+    int sinceDrawn = 0;
+    float undrawnTime = 0.0f;  // game time of the frames not drawn since the last drawn one
 
     while (!window.quit_) {
         const bool paused = !window.focused_ || window.minimized_;
@@ -630,6 +673,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         const auto now = Clock::now();
         if (paused) {
             // The game clock stands still: no World::Frame until the focus comes back.
+            if (frameLog.IsOpen()) endLoggedFrame(now, ProcessCpuSeconds());
             last = now;
             if (window.dirty_ && !window.minimized_) {
                 window.Render(0.0f);
@@ -645,21 +689,39 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxStep);
         last = now;
 
-        const double cpu0 = times ? ProcessCpuSeconds() : 0.0;
+        const double cpu0 = times || frameLog.IsOpen() ? ProcessCpuSeconds() : 0.0;
         const auto wall0 = Clock::now();
+        if (frameLog.IsOpen()) {
+            endLoggedFrame(wall0, cpu0);
+            loggedFrame = frames;
+            loggedWall = wall0;
+            loggedCpu = cpu0;
+        }
         if (options.beforeFrame) options.beforeFrame(world, frames);
         world.Frame(dt);
         if (world.IsQuitRequested()) break;
+        if (const int fullscreen = world.TakeFullscreenRequest(); fullscreen >= 0 &&
+            ((SDL_GetWindowFlags(window.window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) != (fullscreen == 1))
+            window.ToggleFullscreen();  // the settings screen's choice
         const uint64_t sig = signature.Of(world);
         if (sig != lastSignature || window.dirty_ || window.Busy()) {
             lastSignature = sig;
             lastChange = now;
         }
+        const bool sparkling = window.Sparkling() || signature.emitted() != lastEmitted;
+        lastEmitted = signature.emitted();
+        const double still = std::min(std::chrono::duration<double>(now - lastChange).count(),
+                                      std::chrono::duration<double>(now - window.lastInput_).count());
         // Nothing moved, nothing was touched: the picture on screen is still right.
-        const bool idle = std::chrono::duration<double>(now - lastChange).count() > kIdleAfter &&
-                          std::chrono::duration<double>(now - window.lastInput_).count() > kIdleAfter;
-        if (!idle) {
-            window.Render(dt);
+        const bool idle = still > kIdleAfter && !sparkling;
+        const bool calm = !idle && still > kCalmAfter && ++sinceDrawn < kCalmDrawFrames;
+        if (idle || calm) undrawnTime += world.deltaTime();
+        if (idle) undrawnTime = 0.0f;  // a still screen has nothing to catch up on
+        if (!idle && !calm) {
+            // Game time: a paused level's sparks and walks stand still; frames not drawn are caught up.
+            window.Render(world.deltaTime() + undrawnTime);
+            undrawnTime = 0.0f;
+            sinceDrawn = 0;
             if (times) {
                 glFinish();
                 times->Add((ProcessCpuSeconds() - cpu0) * 1000.0,
@@ -687,7 +749,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
                 }
             }
         } else if (paced > 0) {
-            paced = 0;  // idle frames say nothing about vsync: count again from the next drawn one
+            paced = 0;  // undrawn frames say nothing about vsync: count again from the next drawn one
         }
         ++frames;
         if (options.frames >= 0 && frames >= options.frames) break;
@@ -700,7 +762,8 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
             SDL_Event e;
             if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) window.Handle(e);
             nextDeadline = Clock::now();
-        } else if (capFrames) {
+        } else if (capFrames || calm) {
+            // An undrawn frame has no swap to wait on.
             nextDeadline += period;
             const auto wake = Clock::now();
             if (nextDeadline < wake) nextDeadline = wake;
@@ -708,6 +771,10 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         } else {
             nextDeadline = Clock::now();
         }
+    }
+    if (frameLog.IsOpen()) {
+        endLoggedFrame(Clock::now(), ProcessCpuSeconds());
+        if (!frameLog.Close()) engine::Log::Warning("Window: some frame times did not reach " + options.frameTimesPath);
     }
     if (times && !times->empty()) {
         char line[200];

@@ -10,7 +10,8 @@
 // when the driver ignores it) the loop sleeps to the display's refresh rate. When nothing on screen
 // has changed for 1.5 s (no input, the same transforms, materials, texts and colours, no animation
 // or particles under way), the world keeps running its frames but the window stops redrawing and
-// sleeps between them: an idle menu costs well under 1 % of a core.
+// sleeps between them: an idle menu costs well under 1 % of a core. When only the idle breathing
+// and drifting sparks have moved for half a second, every third display frame is drawn.
 //
 // Keys: F11 or Alt+Enter toggles fullscreen; Escape quits, but only in the main menu scene.
 // Closing the window quits from any scene, and so does World::RequestQuit (the menu's quit button).
@@ -32,7 +33,13 @@ struct WindowOptions {
     bool showStats = false;    // frame time overlay in the corner
     bool offScreen = true;     // false: draw the scene straight to the window, as where the GL
                                // cannot draw off screen (tests take that path with it)
+    int largestTarget = 0;     // largest off-screen target side, below the GL's own (0: the GL's
+                               // own); as a GL with small textures would have it
     int frames = -1;           // RunWindowed: stop after this many frames (-1: until quit)
+    // RunWindowed: a file that gets one line per frame, "frame wall_ms cpu_ms": the wall time from
+    // the frame's start to the next one's (drawing, swap and the wait for the display included) and
+    // the CPU time of the whole process over the same span (every thread). Empty: none.
+    std::string frameTimesPath;
     std::string title = "Quarry Leap";
     // Called before each World::Frame with the frame's number from 0, after the window's own
     // events are queued: scripted runs and tests press and release through world.input() here.
@@ -57,7 +64,8 @@ bool HasDisplay();
 bool ParseWindowSize(const std::string& text, int& width, int& height);
 
 // Opens the window and runs the game until it is closed (or `frames` have run). Returns the exit
-// code: 0 after a normal quit, 1 when the window or GL context cannot be made (logged).
+// code: 0 after a normal quit, 1 when the window or GL context cannot be made or the frame times
+// file cannot be written (logged).
 int RunWindowed(engine::World& world, const WindowOptions& options);
 
 // Renders `frames` frames in a real window with a fixed 1/60 s step (so the picture does not depend

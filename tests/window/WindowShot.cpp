@@ -3,7 +3,7 @@
 //
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
 //               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--hide-creatures-at-frame K]
-//               [--straight] [--oversize-at-frame K]
+//               [--straight] [--oversize-at-frame K] [--largest-target N] [--resize-at-frame K WxH]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
@@ -16,6 +16,9 @@
 // --oversize-at-frame makes the window wider than the largest texture before frame K (off-screen
 // drawing cannot follow it there) and gives it back its size before frame K + 6; the run fails if
 // the window never got that wide. The picture after it must match drawing straight.
+// --largest-target takes off-screen targets no bigger than N a side, as a GL with small textures
+// would: a bigger window is drawn at that size and stretched onto it. --resize-at-frame gives the
+// window a new size before frame K, as a player dragging its corner would.
 //
 // The description, one item per line, pixels with the origin top-left like the PNG:
 //   size W H | board x0 y0 x1 y1 | tile r g b | tint r g b | text x0 y0 x1 y1
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     int recolorAt = -1;
     int hideAt = -1;
     int oversizeAt = -1;
+    int resizeAt = -1, resizeW = 0, resizeH = 0;
     bool wasOversized = false;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
@@ -133,6 +137,14 @@ int main(int argc, char** argv) {
         else if (a == "--data") dataFolder = next();
         else if (a == "--stats") options.showStats = true;
         else if (a == "--straight") options.offScreen = false;
+        else if (a == "--largest-target") options.largestTarget = std::atoi(next().c_str());
+        else if (a == "--resize-at-frame") {
+            resizeAt = std::atoi(next().c_str());
+            if (!platform::ParseWindowSize(next(), resizeW, resizeH)) {
+                std::fprintf(stderr, "window_shot: --resize-at-frame wants K WxH\n");
+                return 2;
+            }
+        }
         else if (a == "--no-vsync") options.vsync = false;
         else if (a == "--verbose") engine::Log::SetStderrVerbose(true);
         else if (a == "--windowed") {
@@ -156,8 +168,11 @@ int main(int argc, char** argv) {
     engine::Resources::SetContentRoot(content);
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
-    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0)
-        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, &wasOversized, &options](engine::World& w, int frame) {
+    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0 || resizeAt >= 0)
+        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, resizeAt, resizeW, resizeH, &wasOversized,
+                               &options](engine::World& w, int frame) {
+            if (frame == resizeAt)
+                if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_SetWindowSize(window, resizeW, resizeH);
             if (oversizeAt >= 0 && (frame == oversizeAt || frame == oversizeAt + 6)) {
                 GLint largest = 0;
                 glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);

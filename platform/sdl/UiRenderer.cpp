@@ -16,7 +16,9 @@
 #include "engine/ui/Document.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ModelImage.h"
 #include "engine/ui/Selectable.h"
+#include "platform/sdl/ModelImageRenderer.h"
 
 namespace platform {
 
@@ -347,6 +349,11 @@ void UiRenderer::DrawCanvas(const engine::Canvas& canvas, const AnimationBook& a
                 if (image->IsDrawn()) DrawImage(*image, space, dl);
             } else if (auto* text = dynamic_cast<const engine::Text*>(component.get())) {
                 if (text->IsDrawn()) DrawText(*text, space, dl);
+            } else if (auto* model = dynamic_cast<const engine::ModelImage*>(component.get())) {
+                ImVec2 a, b;
+                const engine::Rect r = model->GetScreenRect();
+                if (model->IsDrawn() && !space.world && space.Map({r.xMin(), r.yMax()}, a) && space.Map({r.xMax(), r.yMin()}, b))
+                    DrawModelImage(*model, a, b, space.alpha, dl);
             } else if (auto* slider = dynamic_cast<const engine::Slider*>(component.get())) {
                 if (slider->isActiveAndEnabled() && !slider->fillRect && !slider->handleRect)
                     DrawDefaultSlider(*slider, space, dl);

@@ -1,0 +1,124 @@
+#include "game/ui/CoinBarUI.h"
+
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/systems/CoinsRewardsSystem.h"
+
+namespace game {
+
+using engine::Log;
+
+void CoinBarUI::Start() {
+    coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>(true);
+    if (addCoinsButton) {
+        addCoinsButton->onClick.Add(this, &CoinBarUI::ShowBuyCoinsPopup);
+        Log::Info("CoinBarUI: Add coins button setup complete");
+    } else {
+        Log::Warning("CoinBarUI: addCoinsButton is null - assign it in the inspector");
+    }
+    if (shopButton) {
+        shopButton->onClick.Add(this, &CoinBarUI::ShowShopPopup);
+        Log::Info("CoinBarUI: Shop button setup complete");
+    } else {
+        Log::Warning("CoinBarUI: shopButton is null - assign it in the inspector");
+    }
+    if (coinsSystem) {
+        CoinsRewardsSystem::OnCoinsChanged().Add(this, &CoinBarUI::UpdateCoinText);
+        subscribed = true;
+        UpdateCoinText(coinsSystem->GetTotalCoins());
+    }
+    if (buyCoinsPopupObject) buyCoinsPopupObject->SetActive(false);
+    if (shopPopupObject) shopPopupObject->SetActive(false);
+}
+
+void CoinBarUI::OnDestroy() {
+    if (subscribed) CoinsRewardsSystem::OnCoinsChanged().Remove(this, &CoinBarUI::UpdateCoinText);
+    subscribed = false;
+    if (addCoinsButton) addCoinsButton->onClick.Remove(this, &CoinBarUI::ShowBuyCoinsPopup);
+    if (shopButton) shopButton->onClick.Remove(this, &CoinBarUI::ShowShopPopup);
+}
+
+void CoinBarUI::UpdateCoinText(int totalCoins) {
+    if (coinText) coinText->SetText(std::to_string(totalCoins));
+}
+
+void CoinBarUI::Open(engine::GameObject* popup, const char* what) {
+    CloseAllPopups();
+    popup->SetActive(true);
+    popup->SendMessage("Initialize", {std::any(this)}, engine::SendMessageOptions::DontRequireReceiver);
+    Log::Info(std::string("CoinBarUI: ") + what + " popup opened");
+}
+
+void CoinBarUI::ShowBuyCoinsPopup() {
+    if (!buyCoinsPopupObject) {
+        Log::Warning("CoinBarUI: Cannot open buy coins popup - buyCoinsPopupObject is null. Assign it in the inspector.");
+        return;
+    }
+    Open(buyCoinsPopupObject.get(), "Buy coins");
+}
+
+void CoinBarUI::ShowShopPopup() {
+    if (!shopPopupObject) {
+        Log::Warning("CoinBarUI: Cannot open shop popup - shopPopupObject is null. Assign it in the inspector.");
+        return;
+    }
+    Open(shopPopupObject.get(), "Shop");
+}
+
+void CoinBarUI::CloseAllPopups() {
+    if (buyCoinsPopupObject) buyCoinsPopupObject->SetActive(false);
+    if (shopPopupObject) shopPopupObject->SetActive(false);
+    Log::Info("CoinBarUI: All popups closed");
+}
+
+void CoinBarUI::CloseBuyCoinsPopup() {
+    if (!buyCoinsPopupObject) return;
+    buyCoinsPopupObject->SetActive(false);
+    Log::Info("CoinBarUI: Buy coins popup closed");
+}
+
+void CoinBarUI::CloseShopPopup() {
+    if (!shopPopupObject) return;
+    shopPopupObject->SetActive(false);
+    Log::Info("CoinBarUI: Shop popup closed");
+}
+
+bool CoinBarUI::AddCoins(int amount) {
+    if (!coinsSystem) return false;
+    coinsSystem->AddCoinsPublic(amount);
+    Log::Info("Added " + std::to_string(amount) + " coins via purchase");
+    return true;
+}
+
+void CoinBarUI::TestShopButton() {
+    Log::Info("CoinBarUI: Testing shop button manually...");
+    ShowShopPopup();
+}
+
+void CoinBarUI::TestAddCoinsButton() {
+    Log::Info("CoinBarUI: Testing add coins button manually...");
+    ShowBuyCoinsPopup();
+}
+
+void CoinBarUI::TestCloseAllPopups() {
+    Log::Info("CoinBarUI: Testing close all popups manually...");
+    CloseAllPopups();
+}
+
+void CoinBarUI::CheckReferences() {
+    auto line = [](const char* label, bool present) {
+        Log::Info(std::string(label) + (present ? "\u2713" : "\u2717 NULL"));
+    };
+    Log::Info("CoinBarUI Reference Check:");
+    line("- coinText: ", static_cast<bool>(coinText));
+    line("- addCoinsButton: ", static_cast<bool>(addCoinsButton));
+    line("- shopButton: ", static_cast<bool>(shopButton));
+    line("- buyCoinsPopupObject: ", static_cast<bool>(buyCoinsPopupObject));
+    line("- shopPopupObject: ", static_cast<bool>(shopPopupObject));
+    line("- coinsSystem: ", static_cast<bool>(coinsSystem));
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+# The editor's end-to-end run on a copy of the test levels: the script makes level_5 from nothing,
+# tries it out, closes the editor and plays the level from the main menu. Then the level tool
+# checks the file the editor wrote.
+#   GAME, TOOL (quarryleap-levels), LEVELS (the levels to copy), SCRIPT, EXPECTED, WORK (a fresh folder)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/content/Assets/Resources ${WORK}/data)
+file(COPY ${LEVELS} DESTINATION ${WORK}/content/Assets/Resources)
+file(WRITE ${WORK}/data/settings.json "{\n    \"CurrentLevel\": 5\n}\n")
+execute_process(COMMAND ${GAME} --headless --content ${WORK}/content --data ${WORK}/data --seed 7
+                        --scene LevelEditor --script ${SCRIPT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit code ${rc}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+file(READ ${EXPECTED} want)
+if(NOT out STREQUAL want)
+  message(FATAL_ERROR "stdout differs.\n--- got:\n${out}--- want:\n${want}")
+endif()
+set(level ${WORK}/content/Assets/Resources/Levels/level_5.json)
+file(READ ${level} saved)
+if(NOT saved MATCHES "\"levelNumber\": 5,")
+  message(FATAL_ERROR "closing the editor should have numbered level_5:\n${saved}")
+endif()
+execute_process(COMMAND ${TOOL} validate ${level} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "level_5.json: Successfully Saved!\n")
+  message(FATAL_ERROR "validate: exit ${rc}\n${out}${err}")
+endif()
+execute_process(COMMAND ${TOOL} solve ${level} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^tap [0-9] [0-9]\n" OR out MATCHES "unsolvable|unknown")
+  message(FATAL_ERROR "solve: exit ${rc}\n${out}${err}")
+endif()

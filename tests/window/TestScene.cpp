@@ -262,7 +262,67 @@ void BuildSound(World& w) {
 
 }  // namespace
 
+// Two ships at the quay: one taking dinosaurs (2/4, turning green), one full and leaving with its
+// water jet, its label shrinking away and pops over its hull and cabin.
+void BuildShips(World& w) {
+    GameObject* cameraObject = w.CreateObject("Main Camera");
+    cameraObject->tag = "MainCamera";
+    auto* camera = cameraObject->AddComponent<engine::Camera>();
+    camera->backgroundColor = {0.56f, 0.80f, 0.95f, 1.0f};
+    cameraObject->transform().localPosition = {0.0f, 3.4f, -5.2f};
+    cameraObject->transform().LookAt({0.0f, 0.6f, 0.4f});
+    w.CreateObject("Sun")->AddComponent<engine::Light>()->type = engine::LightType::Directional;
+    GameObject* water = w.CreateObject("Water");
+    water->transform().localScale = {0.3f, 1.0f, 0.3f};
+    Mesh(water, "Ground", {0.45f, 0.7f, 0.95f, 1.0f});
+    struct Docked {
+        float x;
+        int color;
+        const char* label;
+        float labelSize;
+        glm::vec4 labelColor;
+        bool leaving;
+    };
+    const Docked ships[] = {{-1.3f, 2, "2/4", 64.0f, {0.5f, 1.0f, 0.5f, 1.0f}, false},
+                            {1.3f, 0, "4/4", 40.0f, {0.0f, 1.0f, 0.0f, 1.0f}, true}};
+    for (const Docked& d : ships) {
+        GameObject* ship = w.CreateObject("Ship");
+        ship->transform().localPosition = {d.x, 0.0f, 0.8f};
+        ship->transform().localRotation = engine::Euler(0.0f, 200.0f, 0.0f);
+        Mesh(ship, "Ship", kPalette[d.color]);
+        GameObject* cabin = w.CreateObject("Cabin", ship);
+        cabin->transform().localPosition = {0.0f, 0.47f, -0.25f};
+        Mesh(cabin, "ShipCabin", kPalette[d.color]);
+        GameObject* canvasObject = w.CreateObject("CountCanvas", ship);
+        auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+        canvas->renderMode = engine::RenderMode::WorldSpace;
+        canvasObject->AddComponent<engine::RectTransform>()->sizeDelta = {200.0f, 80.0f};
+        canvasObject->transform().localPosition = {0.0f, 1.5f, 0.0f};
+        canvasObject->transform().localRotation = engine::Euler(20.0f, 180.0f, 0.0f);
+        canvasObject->transform().localScale = glm::vec3(0.01f);
+        Label(w, canvasObject, "CountText", {0.5f, 0.5f}, {0, 0}, {0, 0}, d.label, d.labelSize, d.labelColor, true);
+        if (!d.leaving) continue;
+        GameObject* jet = w.CreateObject("WaterJet", ship);
+        jet->transform().localPosition = {0.0f, 0.25f, -1.0f};
+        auto* ps = jet->AddComponent<engine::ParticleSystem>();
+        ps->startColor = {0.75f, 0.92f, 1.0f, 1.0f};
+        ps->emissionRate = 30.0f;
+        ps->startSize = 0.22f;
+        ps->startLifetime = 0.6f;
+        for (const glm::vec3 at : {glm::vec3(0.0f, 0.5f, 0.3f), glm::vec3(0.0f, 1.0f, -0.25f)}) {
+            GameObject* pop = w.CreateObject("ShipPop", ship);
+            pop->transform().localPosition = at;
+            auto* burst = pop->AddComponent<engine::ParticleSystem>();
+            burst->startColor = {1.0f, 1.0f, 0.9f, 1.0f};
+            burst->emissionRate = 20.0f;
+            burst->startSize = 0.3f;
+            burst->startLifetime = 0.5f;
+        }
+    }
+}
+
 void RegisterTestBoard(engine::World& world) {
+    world.RegisterScene(kTestShipScene, BuildShips);
     world.RegisterScene(kTestSoundScene, BuildSound);
     world.RegisterScene(kTestDocumentScene, BuildDocument);
     world.RegisterScene(kTestBoardScene, BuildBoard);

@@ -13,6 +13,7 @@ inline constexpr const char* kTestBoardScene = "WindowTestBoard";
 inline constexpr const char* kTestModelsScene = "WindowTestModels";      // every model up close
 inline constexpr const char* kTestDocumentScene = "WindowTestDocument";  // document UI of every kind
 inline constexpr const char* kTestSoundScene = "WindowTestSound";        // music and effects playing
+inline constexpr const char* kTestShipScene = "WindowTestShip";          // two ships, one leaving
 
 // Registers the test scenes with the world.
 void RegisterTestBoard(engine::World& world);

@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libstb-dev libcli11-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth sox libgl1-mesa-dri libglx-mesa0
+  appstream dpkg-dev fakeroot
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,5 +1,6 @@
 #include "platform/assets/Models.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -346,11 +347,101 @@ Model Ground() {
     return m;
 }
 
+// A small boat: a hull painted in its stage colour with a white deck rim and a dark keel, bow to +z.
+Model Ship() {
+    Model m;
+    MeshBuilder b(NewPart(m, "Hull", PartRole::Static, {}));
+    b.RoundedBox({0.0f, 0.22f, -0.1f}, {0.42f, 0.2f, 0.75f}, 0.12f, Paint::Tinted(1.0f, kWhite), 3);
+    b.Ellipsoid({0.0f, 0.24f, 0.62f}, {0.41f, 0.19f, 0.42f}, Paint::Tinted(1.0f, kWhite), 14, 8);
+    b.RoundedBox({0.0f, 0.44f, -0.05f}, {0.44f, 0.035f, 0.8f}, 0.03f, Paint::Own(kWhite), 2);
+    b.RoundedBox({0.0f, 0.04f, -0.05f}, {0.12f, 0.05f, 0.7f}, 0.03f, Paint::Own(kStoneDark), 2);
+    return m;
+}
+
+// The ship's cabin with its windows, painted like the hull.
+Model ShipCabin() {
+    Model m;
+    MeshBuilder b(NewPart(m, "Cabin", PartRole::Static, {}));
+    b.RoundedBox({0.0f, 0.18f, 0.0f}, {0.28f, 0.18f, 0.26f}, 0.06f, Paint::Tinted(0.85f, kWhite), 2);
+    b.RoundedBox({0.0f, 0.39f, 0.0f}, {0.32f, 0.03f, 0.3f}, 0.02f, Paint::Own(kWhite), 2);
+    for (int i = -1; i <= 1; ++i)
+        b.Ellipsoid({0.14f * static_cast<float>(i), 0.22f, 0.265f}, {0.05f, 0.05f, 0.015f}, Paint::Own(kCave), 8, 5);
+    return m;
+}
+
 Model UnitBox() {
     Model m;
     MeshBuilder b(NewPart(m, "Box", PartRole::Static, {}));
     b.RoundedBox({0.0f, 0.0f, 0.0f}, glm::vec3(0.5f), 0.0f, Paint::Tinted(1.0f, glm::vec3(0.85f)), 1);
     return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour symbols: five flat shapes, one per colour value, lying in the x-z plane about the origin
+// (0.5 across), white with a dark rim so they read on any colour. The game tilts them to the camera.
+
+const glm::vec3 kSymbolFace{0.98f, 0.98f, 0.98f};
+const glm::vec3 kSymbolRim{0.12f, 0.10f, 0.14f};
+constexpr float kSymbolThick = 0.03f;
+
+// A flat bar from a to b (x-z plane), `width` wide; the rim is the same bar a little larger, below.
+void SymbolBar(MeshBuilder& b, glm::vec2 from, glm::vec2 to, float width, float grow, glm::vec3 colour, float y) {
+    const glm::vec2 d = to - from;
+    const float length = glm::length(d);
+    const size_t first = b.VertexCount();
+    b.RoundedBox({0.0f, y, 0.0f}, {length * 0.5f + grow, kSymbolThick * 0.5f, width * 0.5f + grow}, 0.0f, Paint::Own(colour), 1);
+    const glm::vec2 mid = (from + to) * 0.5f;
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), {mid.x, 0.0f, mid.y});
+    m = glm::rotate(m, -std::atan2(d.y, d.x), {0.0f, 1.0f, 0.0f});
+    b.TransformSince(first, m);
+}
+
+template <typename Shape>
+Model SymbolModel(Shape shape) {
+    Model m;
+    MeshBuilder b(NewPart(m, "Symbol", PartRole::Static, {}));
+    shape(b, 0.035f, kSymbolRim, 0.0f);
+    shape(b, 0.0f, kSymbolFace, kSymbolThick * 0.6f);
+    return m;
+}
+
+Model SymbolCircle() {
+    return SymbolModel([](MeshBuilder& b, float grow, glm::vec3 c, float y) {
+        b.Cylinder({0.0f, y - kSymbolThick * 0.5f, 0.0f}, 0.22f + grow, 0.22f + grow, kSymbolThick, Paint::Own(c), 24);
+    });
+}
+
+Model SymbolTriangle() {
+    return SymbolModel([](MeshBuilder& b, float grow, glm::vec3 c, float y) {
+        // An open triangle of three bars, pointing away from the camera side (-z is "up" on screen).
+        const glm::vec2 top{0.0f, -0.26f}, left{-0.24f, 0.16f}, right{0.24f, 0.16f};
+        SymbolBar(b, top, left, 0.09f, grow, c, y);
+        SymbolBar(b, left, right, 0.09f, grow, c, y);
+        SymbolBar(b, right, top, 0.09f, grow, c, y);
+    });
+}
+
+Model SymbolSquare() {
+    return SymbolModel([](MeshBuilder& b, float grow, glm::vec3 c, float y) {
+        b.RoundedBox({0.0f, y, 0.0f}, {0.19f + grow, kSymbolThick * 0.5f, 0.19f + grow}, 0.0f, Paint::Own(c), 1);
+    });
+}
+
+Model SymbolDiamond() {
+    return SymbolModel([](MeshBuilder& b, float grow, glm::vec3 c, float y) {
+        const size_t first = b.VertexCount();
+        b.RoundedBox({0.0f, y, 0.0f}, {0.15f + grow, kSymbolThick * 0.5f, 0.15f + grow}, 0.0f, Paint::Own(c), 1);
+        glm::mat4 m = glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, 1.5f});
+        m = glm::rotate(m, glm::radians(45.0f), {0.0f, 1.0f, 0.0f});
+        b.TransformSince(first, m);
+    });
+}
+
+Model SymbolPlus() {
+    return SymbolModel([](MeshBuilder& b, float grow, glm::vec3 c, float y) {
+        SymbolBar(b, {-0.25f, 0.0f}, {0.25f, 0.0f}, 0.12f, grow, c, y);
+        SymbolBar(b, {0.0f, -0.25f}, {0.0f, 0.25f}, 0.12f, grow, c, y);
+    });
 }
 
 struct Entry {
@@ -369,7 +460,14 @@ const Entry kEntries[] = {
     {"Tunnel", Tunnel},
     {"PortalRing", PortalRing},
     {"BenchSlot", BenchSlot},
+    {"Ship", Ship},
+    {"ShipCabin", ShipCabin},
     {"Ground", Ground},
+    {"Symbol/Circle", SymbolCircle},
+    {"Symbol/Triangle", SymbolTriangle},
+    {"Symbol/Square", SymbolSquare},
+    {"Symbol/Diamond", SymbolDiamond},
+    {"Symbol/Plus", SymbolPlus},
     {kUnitBoxModel, UnitBox},
 };
 

@@ -6,6 +6,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/data/ColorUtility.h"
+#include "game/gameplay/BenchFullNotice.h"
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/bench/Bench.h"
 #include "game/gameplay/portals/PortalController.h"
@@ -20,6 +21,13 @@ const glm::vec4 HIDDEN_COLOR{0.0f, 0.0f, 0.0f, 1.0f};  // a hidden dinosaur give
 // The editor moves a hidden one 60 % of the way toward opaque black, keeping 40 % of its colour.
 constexpr float EDITOR_HIDDEN_KEEP = 0.4f;
 constexpr float EDITOR_HIDDEN_SHADE = 0.6f;
+// The symbol floats above the head, tilted toward the board camera, and keeps that turn in the world
+// whichever way the dinosaur faces.
+const glm::vec3 SYMBOL_OFFSET{0.0f, 1.15f, 0.0f};
+constexpr float SYMBOL_TILT = -55.0f;
+constexpr float SYMBOL_SCALE = 0.7f;
+constexpr float SHAKE_SECONDS = 0.35f;
+constexpr float SHAKE_DEGREES = 14.0f;
 }  // namespace
 
 void Dinosaur::Awake() {
@@ -47,6 +55,8 @@ void Dinosaur::Initialize(const DinosaurData& data, GridController* ctrl) {
     isHidden = data.isHidden;
     gridPosition = {data.x, data.y};
     SetInitialColor();
+    Body();  // the body before the symbol, so the symbol is never taken for it
+    ShowSymbol();
     SetupHintsSystem();
     if (ctrl && ctrl->IsEditorVariant())
         if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
@@ -82,11 +92,15 @@ void Dinosaur::UpdateVisuals() {
     if (!controller) return;
     const bool connected = controller->IsConnectedToFirstRow(gridPosition);
     // Only a change is shown: until its first change a dinosaur keeps its material's own outline.
-    if (connected == canMove) return;
+    if (connected == canMove) {
+        if (!controller->IsEditorVariant()) ShowMovable(connected);  // the first look, before any change
+        return;
+    }
     if (controller->IsEditorVariant()) return;
     canMove = connected;
     if (!connected) {
         if (body) body->material().SetFloat(OUTLINE_WIDTH, cannotMoveCueThickness);
+        ShowMovable(false);
         return;
     }
     if (body) body->material().SetFloat(OUTLINE_WIDTH, canMoveCueThickness);
@@ -94,7 +108,64 @@ void Dinosaur::UpdateVisuals() {
         isHidden = false;
         if (body) body->material().color = GetColorFromType(dinosaurColor);
         SpawnPopParticle(transform().position());
+        ShowSymbol();
     }
+    ShowMovable(true);
+}
+
+void Dinosaur::ShowMovable(bool movable) {
+    if (shownMovable == (movable ? 1 : 0)) return;
+    if (shownMovable == -1) standingScale = transform().localScale;
+    shownMovable = movable ? 1 : 0;
+    glm::vec3 scale = standingScale;
+    if (!movable) scale.y *= BLOCKED_HEIGHT;
+    transform().localScale = scale;
+    engine::MeshRenderer* body = Body();
+    if (!body) return;
+    const glm::vec4 c = isHidden ? HIDDEN_COLOR : GetColorFromType(dinosaurColor);
+    body->material().color = movable ? c : BlockedTint(c);
+}
+
+void Dinosaur::ShowSymbol() {
+    if (symbolObject || !ColorUtility::SymbolsShown()) return;
+    // A hidden dinosaur gives nothing away in play; the editor shows what it holds.
+    if (isHidden && !(controller && controller->IsEditorVariant())) return;
+    const std::string mesh = ColorUtility::SymbolMesh(dinosaurColor);
+    if (mesh.empty()) return;
+    engine::GameObject* o = world().CreateObject("Symbol", &gameObject());
+    o->transform().localPosition = SYMBOL_OFFSET;
+    o->transform().localScale = glm::vec3(SYMBOL_SCALE);
+    o->transform().SetRotation(engine::Euler(SYMBOL_TILT, 0.0f, 0.0f));
+    auto* renderer = o->AddComponent<engine::MeshRenderer>();
+    renderer->mesh = mesh;
+    symbolObject = o;
+}
+
+void Dinosaur::Update() {
+    if (symbolObject) symbolObject->transform().SetRotation(engine::Euler(SYMBOL_TILT, 0.0f, 0.0f));
+}
+
+engine::Task Dinosaur::Shake() {
+    // A quick no-no wiggle about the vertical axis, back to where it looked; a walk that starts
+    // meanwhile takes the turn over.
+    const engine::Ref<Dinosaur> self = this;
+    isShaking = true;
+    const glm::quat rest = transform().rotation();
+    float elapsed = 0.0f;
+    while (elapsed < SHAKE_SECONDS) {
+        co_await engine::NextFrame();
+        if (!self) co_return;
+        if (isMoving) {
+            isShaking = false;
+            co_return;
+        }
+        elapsed += engine::Time::deltaTime();
+        const float t = std::min(elapsed / SHAKE_SECONDS, 1.0f);
+        const float angle = SHAKE_DEGREES * std::sin(t * 6.2831853f * 3.0f) * (1.0f - t);
+        transform().SetRotation(rest * engine::Euler(0.0f, angle, 0.0f));
+    }
+    transform().SetRotation(rest);
+    isShaking = false;
 }
 
 void Dinosaur::SpawnPopParticle(glm::vec3 position) {
@@ -121,6 +192,13 @@ void Dinosaur::HandleTap() {
     } else {
         if (animator) animator->SetTrigger("LookAround");
         if (SoundController* sound = Game::Sound()) sound->PlaySound("error", false);
+        if (!isMoving && !isShaking) StartTask(Shake());
+        // Refused only for want of a seat: say so over the bench.
+        Bench* bench = level->GetBench();
+        const bool onBoard = !isActivated && !isBoarding && !assignedBenchSlot;
+        if (bench && onBoard && controller->IsConnectedToFirstRow(gridPosition) && !level->TryAssignToPortal(this) &&
+            std::none_of(bench->slots.begin(), bench->slots.end(), [](const auto& s) { return s && !s->IsOccupied(); }))
+            BenchFullNotice::Show(*bench);
     }
     // The dinosaur may have started its walk: observers still see it this frame.
     OnTapHandled().Invoke(this, ok ? TapOutcome::Moved : TapOutcome::Refused);

@@ -16,6 +16,12 @@
 //  - MoveTo and JumpTo are the movements the level play awaits (to a bench slot, to the portal's
 //    approach and jump points); a movement ends early, quietly, when its dinosaur is destroyed.
 //  - A tap is acted on only while the level is Playing.
+//  - Beyond the outline, play shows who can move: a dinosaur without a way out crouches (a little
+//    lower) and is drawn a little darker; one with a way out stands up in its own colour. A refused
+//    tap shakes it (when it stands still), and when only a free seat was missing, "Bench full"
+//    shows over the bench.
+//  - It carries its colour's symbol (ColorUtility::Symbol of its colour value, not of the drawn
+//    colour) above its head while symbols are on; a hidden one shows none until it is revealed.
 // Callers: GridController (Initialize, registry), Tunnel (Initialize, MoveToCell, IsMoving), the
 // level play (taps, walks) and the editor (GetDinosaurData).
 #pragma once
@@ -71,7 +77,18 @@ public:
     bool IsMoving() const { return isMoving; }
 
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
+
+    // How a dinosaur without a way out is drawn: its colour times BLOCKED_SHADE, its height times
+    // BLOCKED_HEIGHT.
+    static constexpr float BLOCKED_SHADE = 0.72f;
+    static constexpr float BLOCKED_HEIGHT = 0.82f;
+    static glm::vec4 BlockedTint(const glm::vec4& c) { return {c.r * BLOCKED_SHADE, c.g * BLOCKED_SHADE, c.b * BLOCKED_SHADE, c.a}; }
+    // The symbol object above its head, or none (symbols off, hidden, or a colour without one).
+    engine::GameObject* SymbolObject() const { return symbolObject.get(); }
+    bool IsShaking() const { return isShaking; }
+    bool LooksMovable() const { return shownMovable == 1; }
 
     void Initialize(const DinosaurData& data, GridController* ctrl);
     DinosaurData GetDinosaurData() const;
@@ -107,6 +124,9 @@ private:
     glm::vec4 GetColorFromType(DinosaurColor type) const;
     engine::MeshRenderer* Body();
     void SpawnPopParticle(glm::vec3 position);
+    void ShowMovable(bool movable);
+    void ShowSymbol();
+    engine::Task Shake();
     engine::Task AnimateMovement(glm::vec3 targetPosition, float duration, bool jumpAction);
 
     engine::Ref<GridController> controller;
@@ -116,6 +136,10 @@ private:
     bool isMoving = false;
     bool isHidden = false;
     engine::Ref<TapController> tapController;
+    engine::Ref<engine::GameObject> symbolObject;
+    int shownMovable = -1;  // the look last shown: -1 none yet, 0 crouching, 1 standing
+    glm::vec3 standingScale{1.0f};
+    bool isShaking = false;
 };
 
 }  // namespace game

@@ -1,0 +1,25 @@
+# BUILD (the build folder), OUT (a folder for the package), DPKG_DEB.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND cpack -G DEB -B ${OUT} --config ${BUILD}/CPackConfig.cmake
+                WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(GLOB debs ${OUT}/*.deb)
+list(LENGTH debs n)
+if(NOT rc EQUAL 0 OR NOT n EQUAL 1)
+  message(FATAL_ERROR "cpack -G DEB: exit ${rc}, ${n} packages\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${DPKG_DEB} --contents ${debs} OUTPUT_VARIABLE contents RESULT_VARIABLE rc)
+foreach(f ./usr/bin/quarryleap ./usr/bin/quarryleap-levels ./usr/share/quarryleap/Assets/Resources/Levels/level_1.json
+          ./usr/share/applications/org.quarryleap.quarryleap.desktop ./usr/share/metainfo/org.quarryleap.quarryleap.metainfo.xml
+          ./usr/share/icons/hicolor/128x128/apps/org.quarryleap.quarryleap.png)
+  string(FIND "${contents}" "${f}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package lacks ${f}:\n${contents}")
+  endif()
+endforeach()
+execute_process(COMMAND ${DPKG_DEB} --field ${debs} Depends OUTPUT_VARIABLE depends)
+foreach(d libsdl2 fonts-dejavu-core)
+  if(NOT depends MATCHES "${d}")
+    message(FATAL_ERROR "the package does not depend on ${d}: ${depends}")
+  endif()
+endforeach()

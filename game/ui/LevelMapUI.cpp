@@ -1,0 +1,205 @@
+#include "game/ui/LevelMapUI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Input.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/core/GameManager.h"
+#include "game/systems/Stars.h"
+#include "game/templates/PlayTemplates.h"
+
+namespace game {
+
+using engine::GameObject;
+
+namespace {
+bool LevelExists(int n) { return engine::Resources::Load("Levels/level_" + std::to_string(n)).has_value(); }
+}  // namespace
+
+int LevelMapUI::CountShippedLevels() {
+    int n = 0;
+    while (n < 1000 && LevelExists(n + 1)) ++n;
+    return n;
+}
+
+int LevelMapUI::SavedCurrentLevel() { return engine::Settings::GetInt(GameManager::LEVEL_KEY, 1); }
+
+bool LevelMapUI::EveryLevelDone() {
+    const int current = SavedCurrentLevel();
+    return current > 1 && !LevelExists(current);
+}
+
+LevelMapUI::TileState LevelMapUI::StateOf(int levelNumber, int current) {
+    if (levelNumber < current) return TileState::Won;
+    if (levelNumber == current) return TileState::Next;
+    return TileState::Locked;
+}
+
+float LevelMapUI::MaxScroll() const {
+    const int rows = (levelCount + COLUMNS - 1) / COLUMNS;
+    return std::max(0.0f, static_cast<float>(rows) * TILE_STEP - VIEW_HEIGHT);
+}
+
+void LevelMapUI::ScrollBy(float delta) {
+    scroll = std::clamp(scroll + delta, 0.0f, MaxScroll());
+    Layout();
+}
+
+void LevelMapUI::ScrollTo(int levelNumber) {
+    const int row = std::max(0, levelNumber - 1) / COLUMNS;
+    // The row in the middle of the band, as far as the map allows.
+    scroll = std::clamp(static_cast<float>(row) * TILE_STEP + TILE_STEP * 0.5f - VIEW_HEIGHT * 0.5f, 0.0f, MaxScroll());
+    Layout();
+}
+
+void LevelMapUI::Layout() {
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (!tiles[i]) continue;
+        const int row = static_cast<int>(i) / COLUMNS, column = static_cast<int>(i) % COLUMNS;
+        const float top = -static_cast<float>(row) * TILE_STEP + scroll;  // tile's top, from the band's top
+        const float x = (static_cast<float>(column) - (COLUMNS - 1) * 0.5f) * TILE_STEP;
+        auto* rt = tiles[i]->GetComponent<engine::RectTransform>();
+        rt->SetAnchoredPosition({x, top - (TILE_STEP - TILE_SIZE) * 0.5f});
+        // Only whole tiles inside the band are shown: nothing spills over the title or the buttons.
+        const bool inside = top <= 0.5f && top - TILE_STEP >= -VIEW_HEIGHT - 0.5f;
+        tiles[i]->SetActive(inside);
+        if (nextRing && static_cast<int>(i) + 1 == currentLevel) {
+            nextRing->GetComponent<engine::RectTransform>()->SetAnchoredPosition(rt->anchoredPosition() + glm::vec2(0.0f, 8.0f));
+            nextRing->SetActive(inside);
+        }
+    }
+}
+
+void LevelMapUI::Choose(int levelNumber) {
+    if (dragged_) return;  // the end of a drag is no tap
+    GameManager* manager = GameManager::Instance();
+    if (!manager) return;
+    switch (StateOf(levelNumber, currentLevel)) {
+        case TileState::Won: manager->ReplayLevel(levelNumber); break;
+        case TileState::Next: manager->StartGame(); break;
+        case TileState::Locked: break;
+    }
+}
+
+void LevelMapUI::Close() { world().Destroy(&gameObject()); }
+
+void LevelMapUI::Update() {
+    const engine::InputState& input = world().input();
+    const glm::vec2 p = input.mousePosition();
+    if (input.GetMouseButtonDown(0)) {
+        pressing_ = true;
+        dragged_ = false;
+        pressTravel_ = 0.0f;
+        lastPointer_ = p;
+    } else if (pressing_ && input.GetMouseButton(0)) {
+        const auto* canvas = GetComponent<engine::Canvas>();
+        const float scale = canvas ? std::max(canvas->scaleFactor(), 0.0001f) : 1.0f;
+        const float dy = (p.y - lastPointer_.y) / scale;  // screen y is up: dragging up moves the map up
+        pressTravel_ += std::abs(dy);
+        lastPointer_ = p;
+        if (pressTravel_ > 12.0f) dragged_ = true;
+        if (dragged_ && dy != 0.0f) ScrollBy(dy);
+    }
+    if (input.GetMouseButtonUp(0)) pressing_ = false;
+}
+
+LevelMapUI* LevelMapUI::Open(engine::World& world) {
+    if (auto* open = world.FindFirstObjectOfType<LevelMapUI>()) return open;
+    GameObject* o = world.Instantiate(LevelMapTemplate());
+    return o ? o->GetComponent<LevelMapUI>() : nullptr;
+}
+
+engine::Prefab LevelMapTemplate() {
+    return {"LevelMap", [](engine::World& w) {
+                GameObject* root = ui::Canvas(w, "LevelMap", 30);
+                root->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
+                auto* map = root->AddComponent<LevelMapUI>();
+                engine::Ref<LevelMapUI> ref(map);
+                GameObject* shade = ui::Panel(w, root, "LevelMapShade", ui::kStretch, {0, 0}, {0, 0},
+                                              {0.04f, 0.06f, 0.12f, 0.75f}, "");
+                GameObject* card = ui::Panel(w, shade, "LevelMapCard", ui::kCentre, {0, 0}, {520, 900},
+                                             {0.96f, 0.93f, 0.84f, 1.0f});
+                ui::Label(w, card, "LevelMapTitle", ui::kTop, {0, -24}, {440, 64}, "Levels", 46.0f,
+                          glm::vec4(0.95f, 0.55f, 0.1f, 1.0f), true);
+                map->currentLevel = LevelMapUI::SavedCurrentLevel();
+                map->levelCount = LevelMapUI::CountShippedLevels();
+                const int won = std::clamp(map->currentLevel - 1, 0, map->levelCount);
+                const std::string summary = won >= map->levelCount && map->levelCount > 0
+                                                ? "Every level is done!"
+                                                : std::to_string(won) + " of " + std::to_string(map->levelCount) + " won";
+                ui::Label(w, card, "LevelMapSummary", ui::kTop, {0, -88}, {440, 40}, summary, 24.0f,
+                          glm::vec4(0.3f, 0.3f, 0.35f, 1.0f));
+
+                GameObject* band = w.CreateObject("LevelMapContent", card);
+                auto* rt = band->AddComponent<engine::RectTransform>();
+                rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 1.0f};
+                rt->sizeDelta = {520, LevelMapUI::VIEW_HEIGHT};
+                rt->SetAnchoredPosition({0, LevelMapUI::VIEW_TOP});
+                map->content = band;
+                for (int n = 1; n <= map->levelCount; ++n) {
+                    const LevelMapUI::TileState state = LevelMapUI::StateOf(n, map->currentLevel);
+                    const glm::vec4 colour = state == LevelMapUI::TileState::Won    ? glm::vec4(0.3f, 0.72f, 0.38f, 1.0f)
+                                             : state == LevelMapUI::TileState::Next ? glm::vec4(0.98f, 0.62f, 0.15f, 1.0f)
+                                                                                    : glm::vec4(0.6f, 0.6f, 0.64f, 1.0f);
+                    if (state == LevelMapUI::TileState::Next) {
+                        // The next level stands out: a bright ring around its tile, drawn under it.
+                        GameObject* ring = ui::Panel(w, band, "NextRing", ui::kTop, {0, 0},
+                                                     {LevelMapUI::TILE_SIZE + 16, LevelMapUI::TILE_SIZE + 16},
+                                                     glm::vec4(1.0f, 0.93f, 0.35f, 1.0f));
+                        ring->GetComponent<engine::Image>()->raycastTarget = false;
+                        map->nextRing = ring;
+                    }
+                    engine::Button* tile = ui::Button(w, band, "LevelTile_" + std::to_string(n), ui::kTop, {0, 0},
+                                                      {LevelMapUI::TILE_SIZE, LevelMapUI::TILE_SIZE}, std::to_string(n),
+                                                      colour, 38.0f);
+                    if (GameObject* label = tile->gameObject().FindChild("Label")) {
+                        auto* lrt = label->GetComponent<engine::RectTransform>();
+                        lrt->Stretch({0, 30}, {0, 0});  // the number above, the stars or the lock below
+                    }
+                    if (state == LevelMapUI::TileState::Locked) {
+                        tile->interactable = false;
+                        GameObject* lock = ui::Panel(w, &tile->gameObject(), "Lock", ui::kBottom, {0, 8}, {26, 26},
+                                                     glm::vec4(1.0f, 1.0f, 1.0f, 0.9f), "Lock");
+                        lock->GetComponent<engine::Image>()->raycastTarget = false;
+                    } else if (state == LevelMapUI::TileState::Won) {
+                        const int stars = Stars::Best(n);
+                        std::string row;
+                        for (int i = 0; i < Stars::MAX_STARS; ++i) row += i < stars ? "\u2605" : "\u2606";
+                        ui::Label(w, &tile->gameObject(), "Stars", ui::kBottom, {0, 4}, {100, 32}, row, 24.0f,
+                                  glm::vec4(1.0f, 0.9f, 0.3f, 1.0f), true);
+                    } else {
+                        ui::Label(w, &tile->gameObject(), "NextText", ui::kBottom, {0, 6}, {100, 28}, "Play", 20.0f,
+                                  glm::vec4(1.0f), true);
+                    }
+                    tile->onClick.Add([ref, n] {
+                        if (ref) ref->Choose(n);
+                    });
+                    map->tiles.emplace_back(&tile->gameObject());
+                }
+                engine::Button* up = ui::Button(w, card, "MapUpButton", ui::kBottom, {-170, 40}, {90, 70}, "\u2191",
+                                                glm::vec4(0.35f, 0.55f, 0.85f, 1.0f), 36.0f);
+                engine::Button* down = ui::Button(w, card, "MapDownButton", ui::kBottom, {170, 40}, {90, 70}, "\u2193",
+                                                  glm::vec4(0.35f, 0.55f, 0.85f, 1.0f), 36.0f);
+                engine::Button* close = ui::Button(w, card, "MapCloseButton", ui::kBottom, {0, 40}, {200, 70}, "Close",
+                                                   glm::vec4(0.55f, 0.6f, 0.7f, 1.0f), 30.0f);
+                up->onClick.Add([ref] {
+                    if (ref) ref->ScrollBy(-3.0f * LevelMapUI::TILE_STEP);
+                });
+                down->onClick.Add([ref] {
+                    if (ref) ref->ScrollBy(3.0f * LevelMapUI::TILE_STEP);
+                });
+                close->onClick.Add([ref] {
+                    if (ref) ref->Close();
+                });
+                map->ScrollTo(std::min(map->currentLevel, std::max(map->levelCount, 1)));
+                return root;
+            }};
+}
+
+}  // namespace game

@@ -1,11 +1,13 @@
 #include "app/ScriptRunner.h"
 
+#include <any>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/Camera.h"
 #include "engine/Settings.h"
@@ -13,6 +15,8 @@
 #include "engine/ui/Document.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
+#include "game/editor/EditorGridController.h"
+#include "game/editor/LevelEditor.h"
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/bench/Bench.h"
 #include "game/gameplay/grid/GridController.h"
@@ -20,6 +24,9 @@
 #include "game/gameplay/portals/PortalController.h"
 #include "game/scenes/Scenes.h"
 #include "game/systems/CoinsRewardsSystem.h"
+#include "game/ui/PlanStrip.h"
+#include "game/systems/Stars.h"
+#include "game/ui/PauseScreen.h"
 
 namespace app {
 
@@ -95,10 +102,34 @@ std::optional<std::vector<ScriptCommand>> ParseScript(std::istream& in, ScriptEr
             c.kind = ScriptCommand::Kind::Time;
         } else if (w[0] == "kill" && w.size() == 1) {
             c.kind = ScriptCommand::Kind::Kill;
+        } else if (w[0] == "plan" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Plan;
+        } else if (w[0] == "pause" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Pause;
+        } else if (w[0] == "resume" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Resume;
+        } else if (w[0] == "stars" && w.size() == 2) {
+            c.kind = ScriptCommand::Kind::Stars;
+            if (!ParseInt(w[1], c.x) || c.x < 1) return fail("stars needs a level number: stars N");
+        } else if (w[0] == "look" && w.size() == 1) {
+            c.kind = ScriptCommand::Kind::Look;
+        } else if (w[0] == "select" && w.size() >= 3) {
+            c.kind = ScriptCommand::Kind::Select;
+            c.name = w[1];
+            for (size_t i = 2; i < w.size(); ++i) c.value += (i > 2 ? " " : "") + w[i];  // "0: Red" has a space
+        } else if (w[0] == "tapcell" && w.size() == 3) {
+            c.kind = ScriptCommand::Kind::TapCell;
+            if (!ParseInt(w[1], c.x) || !ParseInt(w[2], c.y)) return fail("tapcell needs two whole numbers: tapcell X Y");
+        } else if (w[0] == "show" && w.size() == 2) {
+            c.kind = ScriptCommand::Kind::Show;
+            c.name = w[1];
+        } else if (w[0] == "select") {
+            return fail("select needs an element name and a value: select NAME VALUE");
         } else if (w[0] == "click") {
             return fail("click needs one object name: click NAME");
         } else if (w[0] == "start" || w[0] == "tap" || w[0] == "tapbench" || w[0] == "wait" || w[0] == "waitidle" ||
-                   w[0] == "coins" || w[0] == "time" || w[0] == "kill") {
+                   w[0] == "coins" || w[0] == "time" || w[0] == "kill" || w[0] == "look" || w[0] == "tapcell" ||
+                   w[0] == "show" || w[0] == "pause" || w[0] == "resume" || w[0] == "stars" || w[0] == "plan") {
             return fail("wrong number of arguments for '" + w[0] + "'");
         } else {
             return fail("unknown command '" + w[0] + "'");
@@ -243,6 +274,135 @@ void ScriptRunner::PrintCoins() {
     out_ << "coins: " << coins << "\n";
 }
 
+// ---- the level editor's document elements
+
+namespace {
+
+// The shown document holding a displayed element named `name`.
+engine::UIDocument* DocumentShowing(engine::World& world, const std::string& name, engine::VisualElement*& element) {
+    for (engine::UIDocument* document : world.FindObjectsOfType<engine::UIDocument>()) {
+        if (!document->IsAttachedToPanel() || !document->rootVisualElement()) continue;
+        element = document->rootVisualElement()->Q(name);
+        if (element && element->IsDisplayed()) return document;
+    }
+    element = nullptr;
+    return nullptr;
+}
+
+// One line, whatever the text holds.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char ch : text) out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return out;
+}
+
+}  // namespace
+
+void ScriptRunner::ClickAt(glm::vec2 screenPoint) {
+    platform_.MouseDown(screenPoint);
+    platform_.MouseUp(screenPoint);
+    Step();
+}
+
+void ScriptRunner::Select(const std::string& name, const std::string& value) {
+    const std::string label = "select " + name + " " + value;
+    engine::VisualElement* element = nullptr;
+    engine::UIDocument* document = DocumentShowing(world_, name, element);
+    if (!document) {
+        out_ << label << ": not found\n";
+        return;
+    }
+    using engine::ElementKind;
+    const ElementKind kind = element->kind();
+    if (kind == ElementKind::DropdownField || kind == ElementKind::EnumField) {
+        // Open the list, then click the entry, as a person would.
+        ClickAt(document->ScreenRectOf(*element).center());
+        engine::VisualElement* list = document->panel().menu() ? document->panel().menu()->ElementAt(0) : nullptr;
+        engine::VisualElement* entry = nullptr;
+        for (size_t i = 0; list && i < list->childCount(); ++i)
+            if (list->ElementAt(i)->text == value) entry = list->ElementAt(i);
+        if (!entry) {
+            if (document->panel().IsMenuOpen()) document->panel().CloseMenu();
+            out_ << label << ": no such value\n";
+            return;
+        }
+        out_ << label << ": ok\n";
+        ClickAt(document->ScreenRectOf(*entry).center());
+        return;
+    }
+    if (kind == ElementKind::Toggle) {
+        auto* toggle = static_cast<engine::Toggle*>(element);
+        if (value != "on" && value != "off") {
+            out_ << label << ": no such value\n";
+            return;
+        }
+        out_ << label << ": ok\n";
+        if (toggle->value() != (value == "on")) ClickAt(document->ScreenRectOf(*toggle).center());
+        return;
+    }
+    if (kind == ElementKind::SliderInt) {
+        auto* slider = static_cast<engine::SliderInt*>(element);
+        int wanted = 0;
+        if (!ParseInt(value, wanted) || wanted < slider->lowValue() || wanted > slider->highValue()) {
+            out_ << label << ": no such value\n";
+            return;
+        }
+        // The middle of the stretch of the track that means this value.
+        document->ScreenRectOf(*slider);
+        const engine::Rect track = slider->InputRect();
+        float first = -1.0f, last = -1.0f;
+        for (float x = track.x; x <= track.x + track.width; x += 0.25f)
+            if (slider->ValueAtPanelPoint({x, track.center().y}) == wanted) {
+                if (first < 0.0f) first = x;
+                last = x;
+            }
+        if (first < 0.0f) {
+            out_ << label << ": no such value\n";
+            return;
+        }
+        out_ << label << ": ok\n";
+        ClickAt(document->PanelToScreen({(first + last) * 0.5f, track.center().y}));
+        return;
+    }
+    out_ << label << ": not found\n";
+}
+
+void ScriptRunner::Show(const std::string& name) {
+    engine::VisualElement* element = nullptr;
+    if (!DocumentShowing(world_, name, element)) {
+        out_ << name << ": not found\n";
+        return;
+    }
+    std::string text = element->text;
+    switch (element->kind()) {
+        case engine::ElementKind::DropdownField: text = static_cast<engine::DropdownField*>(element)->value(); break;
+        case engine::ElementKind::EnumField: text = static_cast<engine::EnumField*>(element)->valueName(); break;
+        case engine::ElementKind::Toggle: text = static_cast<engine::Toggle*>(element)->value() ? "on" : "off"; break;
+        case engine::ElementKind::SliderInt: text = std::to_string(static_cast<engine::SliderInt*>(element)->value()); break;
+        default: break;
+    }
+    out_ << name << ": " << OneLine(text) << "\n";
+}
+
+// The editor's verdict comes from a worker thread: frames go on until it has spoken.
+void ScriptRunner::WaitForEditor() {
+    const game::LevelEditor* editor = world_.FindFirstObjectOfType<game::LevelEditor>();
+    for (int i = 0; editor && editor->VerdictPending() && i < 20000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step();
+        editor = world_.FindFirstObjectOfType<game::LevelEditor>();
+    }
+}
+
+void ScriptRunner::PrintLook() {
+    // As the board would ask it: the appearance manager by name, else the saved selection.
+    int look = engine::Settings::GetInt("SelectedAppearance", 0);
+    if (engine::Component* manager = world_.FindComponentByTypeName("AppearanceManager", true))
+        if (const std::optional<std::any> index = manager->CallMethod("GetCurrentAppearanceIndex"))
+            if (const int* value = std::any_cast<int>(&*index)) look = *value;
+    out_ << "look: " << look << "\n";
+}
+
 void ScriptRunner::PrintTime() {
     if (!hooks_->level) {
         out_ << "time: none\n";
@@ -260,7 +420,10 @@ void ScriptRunner::CheckState() {
     hooks_->lastState = now;
     switch (now) {
         case game::GameState::Won: out_ << "won\n"; break;
-        case game::GameState::Failed: out_ << "failed\n"; break;
+        case game::GameState::Failed:
+            if (hooks_->level->EndedWithNoMoves()) out_ << "no moves left\n";
+            out_ << "failed\n";
+            break;
         case game::GameState::Paused: out_ << "paused\n"; break;
         case game::GameState::Playing: out_ << "playing\n"; break;
     }
@@ -321,21 +484,70 @@ std::string ScriptRunner::Run(const std::vector<ScriptCommand>& commands) {
                 break;
             }
             case ScriptCommand::Kind::Wait: {
-                const double end = world_.time() + static_cast<double>(c.seconds) - 1e-6;
-                while (world_.time() < end) Step();
+                // The frames' own clock: a paused level's game time stands still, the wait does not.
+                const double end = world_.unscaledTime() + static_cast<double>(c.seconds) - 1e-6;
+                while (world_.unscaledTime() < end) Step();
                 break;
             }
             case ScriptCommand::Kind::WaitIdle: {
-                const double limit = world_.time() + kIdleLimitSeconds;
+                const double limit = world_.unscaledTime() + kIdleLimitSeconds;
                 do {
                     Step();
-                } while (hooks_->level && !hooks_->level->IsIdle() && world_.time() < limit);
+                } while (hooks_->level && !hooks_->level->IsIdle() && world_.unscaledTime() < limit);
                 if (hooks_->level && !hooks_->level->IsIdle()) out_ << "waitidle: still busy after 600 s\n";
+                WaitForEditor();  // in the editor: until the verdict is in
                 break;
             }
             case ScriptCommand::Kind::Click: Click(c.name); break;
             case ScriptCommand::Kind::Coins: PrintCoins(); break;
             case ScriptCommand::Kind::Time: PrintTime(); break;
+            case ScriptCommand::Kind::Plan: {
+                // What the strip by the portal shows; the portal's own state where there is no strip.
+                const auto* strip = world_.FindFirstObjectOfType<game::PlanStrip>();
+                out_ << "plan: " << (strip ? strip->Shown() : game::PlanStrip::Describe(hooks_->portal.get())) << "\n";
+                break;
+            }
+            case ScriptCommand::Kind::Look: PrintLook(); break;
+            case ScriptCommand::Kind::Pause:
+            case ScriptCommand::Kind::Resume: {
+                // The button a player presses, when it is there to press.
+                const bool pause = c.kind == ScriptCommand::Kind::Pause;
+                engine::GameObject* button = world_.FindObject(pause ? "PauseButton" : "ResumeButton");
+                const auto* screen = world_.FindFirstObjectOfType<game::PauseScreen>();
+                const bool wasOpen = screen && screen->IsOpen();
+                if (button) {
+                    const glm::vec2 point = engine::RectTransform::ScreenRectOf(*button).center();
+                    platform_.MouseDown(point);
+                    Step();
+                    platform_.MouseUp(point);
+                    Step();
+                }
+                screen = world_.FindFirstObjectOfType<game::PauseScreen>();
+                const bool isOpen = screen && screen->IsOpen();
+                out_ << (pause ? "pause: " : "resume: ") << (wasOpen != isOpen ? "ok" : "nothing") << "\n";
+                break;
+            }
+            case ScriptCommand::Kind::Stars: out_ << "stars " << c.x << ": " << game::Stars::Best(c.x) << "\n"; break;
+            case ScriptCommand::Kind::Select: Select(c.name, c.value); break;
+            case ScriptCommand::Kind::Show: Show(c.name); break;
+            case ScriptCommand::Kind::TapCell: {
+                const std::string label = "tapcell (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+                auto* board = world_.FindFirstObjectOfType<game::EditorGridController>();
+                if (!camera || !board) {
+                    out_ << label << ": nothing\n";
+                    break;
+                }
+                bool selected = false;
+                const auto id = board->OnTileSelected.Add([&](game::Vector2Int p) { selected = selected || p == game::Vector2Int{c.x, c.y}; });
+                const glm::vec3 p = camera->WorldToScreenPoint(board->GetWorldPosition({c.x, c.y}));
+                platform_.MouseDown({p.x, p.y});
+                Step();
+                platform_.MouseUp({p.x, p.y});
+                Step();
+                if (auto* still = world_.FindFirstObjectOfType<game::EditorGridController>(); still == board) board->OnTileSelected.Remove(id);
+                out_ << label << ": " << (selected ? "selected" : "nothing") << "\n";
+                break;
+            }
             case ScriptCommand::Kind::Kill:
                 out_ << "kill\n";
                 out_.flush();

@@ -9,7 +9,15 @@
 //   click NAME     press and release, one frame, on the middle of the shown canvas or document UI
 //                  element whose object name is NAME (ConfirmButton, PlayAgainButton, ...)
 //   coins          print the coin balance
+//   look           print the index of the dinosaur look the appearance manager has on
 //   time           print the seconds left on the level's clock
+//   select NAME V  set the shown dropdown, enum field, slider or toggle NAME to V as a person would
+//                  (open the list and click the entry, press the slider at V, click the toggle)
+//   tapcell X Y    press, one frame, release on cell (X, Y) of the level editor's board
+//   show NAME      print the text (or value) of the shown document element NAME
+//   pause          press the HUD's pause button      resume   press the pause screen's Resume
+//   stars N        print the best stars kept for level N
+//   plan           print the portal's plan: the current stage with its count, then the stages to come
 //   kill           end the game at once, as a crash would (SIGKILL): only what was saved stays
 //
 // A script runs in whichever scene the game opens: the gameplay scene of the current level, or the
@@ -18,10 +26,15 @@
 // Output lines, in the order things happen:
 //   tap (X, Y): moved | refused | ignored | nothing     tapbench I: ...     start: ok | nothing
 //   click NAME: ok | not interactable | not found
-//   coins: N           time: S.SS | time: none (no level)
+//   select NAME V: ok | not found | no such value     tapcell (X, Y): selected | nothing
+//   NAME: TEXT         (show; a line break in the text is written as \n)
+//   plan: COLOUR N/M, COLOUR N/M, ... | plan: done
+//   coins: N           time: S.SS | time: none (no level)      look: N
+//   pause: ok | nothing      resume: ok | nothing      stars N: S (0 to 3)
 //   boarded COLOUR correct | boarded COLOUR wrong (stage COLOUR)
 //   capacity N/M       stage COLOUR       bench I: COLOUR
 //   won | failed | paused | playing      (the level's state changed)
+//   no moves left      (just before "failed" when no tap could change the level any more)
 //   result: STATE      (last line: Won, Failed, Playing or Paused)
 //   error: level N: REASON    (the only line when the level cannot be played)
 #pragma once
@@ -37,12 +50,13 @@
 namespace app {
 
 struct ScriptCommand {
-    enum class Kind { Start, Tap, TapBench, Wait, WaitIdle, Click, Coins, Time, Kill };
+    enum class Kind { Start, Tap, TapBench, Wait, WaitIdle, Click, Coins, Time, Kill, Look, Select, TapCell, Show, Pause, Resume, Stars, Plan };
     Kind kind = Kind::Start;
     int x = 0;
     int y = 0;
     float seconds = 0.0f;
-    std::string name;  // click
+    std::string name;  // click, select, show
+    std::string value; // select
     int line = 0;
 };
 
@@ -75,6 +89,11 @@ private:
     void Click(const std::string& name);
     void PrintCoins();
     void PrintTime();
+    void PrintLook();
+    void Select(const std::string& name, const std::string& value);
+    void ClickAt(glm::vec2 screenPoint);
+    void Show(const std::string& name);
+    void WaitForEditor();
 
     engine::World& world_;
     platform::HeadlessPlatform& platform_;

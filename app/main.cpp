@@ -44,15 +44,21 @@ struct Options {
     int frames = -1;
     std::string script;
     bool verbose = false;
+    std::string frameTimes;
 };
 
-// The folder that holds Assets/: the option, else the source tree the game was built from, else
-// the installed share folder.
+// The folder that holds Assets/: the option, else the share folder beside an installed game
+// (<prefix>/bin/../share/quarryleap, whatever the prefix), else the source tree the game was built
+// from, else the usual share folders.
 std::string FindContentRoot(const std::string& option) {
     if (!option.empty()) return option;
     namespace fs = std::filesystem;
-    for (const fs::path& candidate : {fs::path(QL_SOURCE_CONTENT_DIR), fs::path("/usr/local/share/quarryleap"),
+    std::error_code exeError;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", exeError);
+    const fs::path installed = exeError ? fs::path() : exe.parent_path().parent_path() / "share" / "quarryleap";
+    for (const fs::path& candidate : {installed, fs::path(QL_SOURCE_CONTENT_DIR), fs::path("/usr/local/share/quarryleap"),
                                       fs::path("/usr/share/quarryleap")}) {
+        if (candidate.empty()) continue;
         std::error_code ec;
         if (fs::is_directory(candidate / "Assets", ec)) return candidate.string();
     }
@@ -203,7 +209,7 @@ int main(int argc, char** argv) {
     app.add_option("--data", o.data, "Folder for settings, saved progress and the log");
     app.add_option("--level", o.level, "Play this level number (it becomes the current level)")
         ->check(WholeNumber(1, 1000000, "a level number"));
-    app.add_option("--scene", o.scene, "Scene to open first (MainMenu, Gameplay)");
+    app.add_option("--scene", o.scene, "Scene to open first (MainMenu, Gameplay, LevelEditor)");
     app.add_option("--seed", o.seed, "Seed of the random generator, for repeatable runs")
         ->check(WholeNumber(0, 4294967295LL, "a seed"));
     app.add_option("--windowed", o.windowed, "Window size, as WxH (default 540x960)");
@@ -215,6 +221,8 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(0, 2147483647LL, "a number of frames"));
     app.add_option("--script", o.script, "Play a script of taps and waits, headless");
     app.add_flag("--verbose", o.verbose, "Also print info lines of the log");
+    app.add_option("--frame-times", o.frameTimes,
+                   "Write one line per frame to this file: frame number, wall ms, CPU ms of the process (window only)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -250,6 +258,7 @@ int main(int argc, char** argv) {
 
     engine::World world;
     game::RegisterScenes(world);
+    game::RegisterLevelEditorScene(world);
 
     if (!o.script.empty()) return RunScript(world, o.script, o.scene);
     if (o.autoplay && o.headless) return RunAutoplayHeadless(world);
@@ -266,8 +275,9 @@ int main(int argc, char** argv) {
 #if QL_HAVE_WINDOW
     if (!o.headless) {
         platform::WindowOptions window;
-        window.fullscreen = o.fullscreen;
+        window.fullscreen = o.fullscreen || engine::Settings::GetInt("Fullscreen", 0) != 0;  // or the player's setting
         window.frames = o.frames;
+        window.frameTimesPath = o.frameTimes;
         if (!o.windowed.empty() && !platform::ParseWindowSize(o.windowed, window.width, window.height)) {
             std::fprintf(stderr, "quarryleap: --windowed: %s is not a window size (WxH, each 64 to 16384, for example 540x960)\n",
                          o.windowed.c_str());

@@ -1,6 +1,7 @@
 #include "engine/Input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/World.h"
 
@@ -32,6 +33,11 @@ void InputState::QueueTouch(int fingerId, glm::vec2 position, TouchPhase phase) 
 
 void InputState::BeginFrame() {
     for (int b = 0; b < kButtons; ++b) down_[b] = up_[b] = false;
+    for (int k = 0; k < kKeys; ++k) {
+        keyDown_[k] = keyQueued_[k];
+        keyQueued_[k] = false;
+    }
+    focusLost_ = std::exchange(focusLostQueued_, false);
     // Touches that ended last frame are gone; the rest stand still until told otherwise.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;

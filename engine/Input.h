@@ -19,6 +19,10 @@ namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// The few keys the game listens to: Back is Escape on a desktop and the back button on a phone;
+// Undo is Ctrl+Z, Redo Ctrl+Y or Ctrl+Shift+Z (the level editor).
+enum class Key { Back, Undo, Redo };
+
 struct Touch {
     int fingerId = 0;
     glm::vec2 position{0.0f};
@@ -37,11 +41,16 @@ public:
     int touchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
     const std::vector<Touch>& touches() const { return touches_; }
+    bool GetKeyDown(Key key) const { return keyDown_[static_cast<int>(key)]; }
+    // The window lost its focus or was minimised since the last frame (the game may pause itself).
+    bool focusLost() const { return focusLost_; }
 
     // Feeding: applied when the next frame begins.
     void QueueMouseMove(glm::vec2 position);
     void QueueMouseButton(int button, bool down, glm::vec2 position);
     void QueueTouch(int fingerId, glm::vec2 position, TouchPhase phase);
+    void QueueKey(Key key) { keyQueued_[static_cast<int>(key)] = true; }
+    void QueueFocusLost() { focusLostQueued_ = true; }
     void ClearQueue() {
         queue_.clear();
         later_.clear();
@@ -68,6 +77,11 @@ private:
     bool down_[kButtons] = {};
     bool up_[kButtons] = {};
     std::vector<Touch> touches_;
+    static constexpr int kKeys = 3;
+    bool keyQueued_[kKeys] = {};
+    bool keyDown_[kKeys] = {};
+    bool focusLostQueued_ = false;
+    bool focusLost_ = false;
 };
 
 // The current world's input.

@@ -199,8 +199,10 @@ GameObject* World::FindObject(std::string_view name) const {
 
 void World::Frame(float deltaTime) {
     input_.BeginFrame();
-    deltaTime_ = deltaTime;
-    time_ += static_cast<double>(deltaTime);
+    unscaledDeltaTime_ = deltaTime;
+    unscaledTime_ += static_cast<double>(deltaTime);
+    deltaTime_ = deltaTime * timeScale_;
+    time_ += static_cast<double>(deltaTime_);
     ++frameCount_;
     RunStarts();
     RunUpdates();
@@ -544,6 +546,7 @@ void World::RunLoadScene(const std::string& name) {
 float Time::time() { return static_cast<float>(World::Current().time()); }
 double Time::timeAsDouble() { return World::Current().time(); }
 float Time::deltaTime() { return World::Current().deltaTime(); }
+float Time::unscaledDeltaTime() { return World::Current().unscaledDeltaTime(); }
 uint64_t Time::frameCount() { return World::Current().frameCount(); }
 int Screen::width() { return World::Current().screenWidth(); }
 int Screen::height() { return World::Current().screenHeight(); }

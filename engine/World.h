@@ -2,7 +2,7 @@
 //
 // One frame, in order (Frame(dt)):
 //   1. Input applies the presses and releases queued for this frame.
-//   2. Time advances (deltaTime, time, frameCount).
+//   2. Time advances (deltaTime, time, frameCount), game time at timeScale of the step.
 //   3. Start for every active, enabled component that has not started, in creation order;
 //      components created during this step start next frame.
 //   4. Update for every active, enabled, started component, in creation order.
@@ -24,6 +24,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Event.h"
@@ -95,6 +96,12 @@ public:
     void Frame(float deltaTime);
     double time() const { return time_; }
     float deltaTime() const { return deltaTime_; }
+    // Game time runs at timeScale of the frame step (0 holds it: a paused level); the unscaled
+    // clock always follows the frame step, for screens that move while the game stands still.
+    float timeScale() const { return timeScale_; }
+    void SetTimeScale(float scale) { timeScale_ = scale > 0.0f ? scale : 0.0f; }
+    double unscaledTime() const { return unscaledTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     uint64_t frameCount() const { return frameCount_; }
     InputState& input() { return input_; }
     const InputState& input() const { return input_; }
@@ -116,6 +123,9 @@ public:
     // The game asks to end (the menu's quit button); the backend closes at the end of the frame.
     void RequestQuit() { quitRequested_ = true; }
     bool IsQuitRequested() const { return quitRequested_; }
+    // The game asks for fullscreen on or off (the settings screen); the backend takes the request.
+    void RequestFullscreen(bool on) { fullscreenRequest_ = on ? 1 : 0; }
+    int TakeFullscreenRequest() { return std::exchange(fullscreenRequest_, -1); }  // -1: none
 
     // --- tasks and delayed calls (used by Component)
     TaskHandle StartTask(Component& owner, Task task);
@@ -201,6 +211,10 @@ private:
     std::shared_ptr<World*> self_;     // expires with this world, so no one hands back a closed one
     std::weak_ptr<World*> previous_;  // current when this one was made current
     bool quitRequested_ = false;
+    int fullscreenRequest_ = -1;
+    float timeScale_ = 1.0f;
+    double unscaledTime_ = 0.0;
+    float unscaledDeltaTime_ = 0.0f;
 };
 
 // Frame clock of the current world.
@@ -208,6 +222,7 @@ struct Time {
     static float time();
     static double timeAsDouble();
     static float deltaTime();
+    static float unscaledDeltaTime();
     static uint64_t frameCount();
 };
 

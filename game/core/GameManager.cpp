@@ -32,7 +32,11 @@ void GameManager::OnDestroy() {
 int GameManager::CurrentLevel() const { return engine::Settings::GetInt(LEVEL_KEY, 1); }
 
 void GameManager::StartGame() {
-    if (!DoesLevelExist(CurrentLevel())) {
+    if (trialLevel) {
+        world().LoadScene(gameplaySceneName);
+        return;
+    }
+    if (!DoesLevelExist(LevelToPlay())) {
         OpenMainMenu();
         return;
     }
@@ -46,9 +50,31 @@ bool GameManager::DoesLevelExist(int levelNumber) const {
     return engine::Resources::Load("Levels/level_" + std::to_string(levelNumber)).has_value();
 }
 
-void GameManager::OpenMainMenu() { world().LoadScene(mainMenuSceneName); }
+void GameManager::ReplayLevel(int levelNumber) {
+    if (levelNumber < 1 || !DoesLevelExist(levelNumber)) return;
+    replayLevel = levelNumber;
+    if (SoundController* sound = Game::Sound()) sound->PlayLevelBGM();
+    world().LoadScene(gameplaySceneName);
+}
+
+void GameManager::OpenMainMenu() {
+    replayLevel = 0;
+    if (trialLevel) {
+        trialLevel.reset();
+        world().LoadScene(trialReturnScene);
+        return;
+    }
+    world().LoadScene(mainMenuSceneName);
+}
+
+void GameManager::StartTrial(const LevelData& level, const std::string& returnScene) {
+    trialLevel = level;
+    trialReturnScene = returnScene;
+    world().LoadScene(gameplaySceneName);
+}
 
 void GameManager::CompleteLevel(int levelNumber) {
+    if (trialLevel) return;  // a level tried out in the editor is no step in the player's progress
     // The largest level number has no next one; it stays the current level rather than wrapping
     // round to a negative number.
     int next = levelNumber;

@@ -2,9 +2,11 @@
 // Game: short access to the game manager and the sound controller, with an error when missing.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/World.h"
+#include "game/data/Data.h"
 
 namespace game {
 
@@ -31,11 +33,28 @@ public:
     void CompleteLevel(int levelNumber);
     void ResetProgress();
 
+    // A level played from the editor, unsaved: the gameplay scene plays it instead of the current
+    // level, nothing of the play is kept (no progress, no coins), Play Again plays it again and
+    // leaving for the menu goes back to returnScene.
+    void StartTrial(const LevelData& level, const std::string& returnScene);
+    const LevelData* TrialLevel() const { return trialLevel ? &*trialLevel : nullptr; }
+
+    // A won level played again from the level map: the gameplay scene plays it instead of the
+    // current level, and the player's progress stays where it is. The menu, or a win of it, ends it.
+    void ReplayLevel(int levelNumber);
+    int ReplayingLevel() const { return replayLevel; }
+    void EndReplay() { replayLevel = 0; }
+    // The level the gameplay scene plays: the replayed one, else the current one.
+    int LevelToPlay() const { return replayLevel > 0 ? replayLevel : CurrentLevel(); }
+
     void Awake() override;
     void OnDestroy() override;
 
 private:
     static engine::Ref<GameManager>& InstanceRef();
+    std::optional<LevelData> trialLevel;
+    std::string trialReturnScene;
+    int replayLevel = 0;
 };
 
 struct Game {

@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/Settings.h"
 
 namespace game {
 
@@ -22,6 +23,18 @@ void SoundController::Awake() {
     InstanceRef() = this;
     world().DontDestroyOnLoad(&gameObject());
     InitializeSoundSystem();
+    ApplyVolumeSettings();
+}
+
+void SoundController::ApplyVolumeSettings() {
+    const auto read = [](const char* key) {
+        return static_cast<float>(std::clamp(engine::Settings::GetInt(key, 100), 0, 100)) / 100.0f;
+    };
+    musicSetting = read(MUSIC_VOLUME_KEY);
+    effectsSetting = read(EFFECTS_VOLUME_KEY);
+    if (!currentBGM) return;
+    for (const auto& [name, sound] : soundDictionary)
+        if (currentBGM->clip == sound.clip) currentBGM->volume = masterVolume * sfxVolume * sound.volume * musicSetting;
 }
 
 void SoundController::OnDestroy() {
@@ -74,7 +87,7 @@ void SoundController::PlaySound(const std::string& soundName, bool isUI) {
     const Sound& sound = it->second;
     engine::AudioSource* player = GetAudioSource();
     player->clip = sound.clip;
-    player->volume = masterVolume * (isUI ? uiVolume : sfxVolume) * sound.volume;
+    player->volume = masterVolume * (isUI ? uiVolume : sfxVolume) * sound.volume * (sound.loop ? musicSetting : effectsSetting);
     player->pitch = sound.pitch;
     player->loop = sound.loop;
     player->Play();

@@ -41,6 +41,13 @@ public:
     int bgmCount = 4;
     float sfxVolume = 1.0f;
     float uiVolume = 1.0f;
+    // The player's volumes from the settings screen ("MusicVolume", "EffectsVolume", 0..100), 0..1.
+    float musicSetting = 1.0f;
+    float effectsSetting = 1.0f;
+    static constexpr const char* MUSIC_VOLUME_KEY = "MusicVolume";
+    static constexpr const char* EFFECTS_VOLUME_KEY = "EffectsVolume";
+    // Reads the player's volumes again; the music already playing follows at once.
+    void ApplyVolumeSettings();
 
     std::deque<engine::Ref<engine::AudioSource>> audioSourcePool;      // idle players
     std::vector<engine::Ref<engine::AudioSource>> activeAudioSources;  // handed out, in order

@@ -12,6 +12,9 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/data/LevelJson.h"
+#include "game/data/ColorUtility.h"
+#include "game/gameplay/NoMovesRule.h"
+#include "game/gameplay/PortalSymbol.h"
 #include "game/gameplay/PowerupController.h"
 #include "game/gameplay/bench/Bench.h"
 #include "game/gameplay/grid/GridController.h"
@@ -20,9 +23,14 @@
 #include "game/gameplay/portals/Portal.h"
 #include "game/gameplay/portals/PortalController.h"
 #include "game/systems/CoinsRewardsSystem.h"
+#include "game/systems/Stars.h"
+#include "game/gameplay/ships/Ship.h"
 #include "game/ui/AddTimeOnLoseUI.h"
+#include "game/ui/CapacityProgressUI.h"
+#include "game/ui/ColorMatchFeedback.h"
 #include "game/ui/LevelErrorPopup.h"
 #include "game/ui/UIController.h"
+#include "game/ui/WinCelebration.h"
 
 namespace game {
 
@@ -33,18 +41,32 @@ PortalController* LevelController::GetPortalController() const { return portalCo
 
 void LevelController::Awake() {
     if (portalController) portalController->OnSequenceCompleted.Add(this, &LevelController::PortalSequenceCompleted);
-    colorShift = engine::Random::Range(0, 20);
+    colorShift = ColorUtility::LevelColorShift(engine::Random::Range(0, 20));  // drawn even when unused: runs stay repeatable
     if (portalController) portalController->SetColorShift(colorShift);
     if (grid) grid->SetColorShift(colorShift);
     powerupController = world().FindFirstObjectOfType<PowerupController>();
     coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>();
     addTimeUI = world().FindFirstObjectOfType<AddTimeOnLoseUI>();
+    capacityUI = world().FindFirstObjectOfType<CapacityProgressUI>();
+    visualFeedback = world().FindFirstObjectOfType<ColorMatchFeedback>();
+    celebration = world().FindFirstObjectOfType<WinCelebration>();
+    if (!GetComponent<NoMovesRule>()) gameObject().AddComponent<NoMovesRule>();
+    if (!GetComponent<PortalSymbol>()) gameObject().AddComponent<PortalSymbol>();
 }
 
 void LevelController::Start() {
     GameManager* manager = Game::Manager();
-    currentLevel = manager ? manager->CurrentLevel() : 1;
-    LoadLevel(currentLevel);
+    if (const LevelData* trial = manager ? manager->TrialLevel() : nullptr) {
+        // A level tried out from the editor: played as it stands, and no coins come of it.
+        if (coinsSystem) coinsSystem->gameObject().SetActive(false);
+        coinsSystem.reset();
+        addTimeUI.reset();
+        currentLevel = 0;
+        PlayLevelData(*trial, currentLevel);
+    } else {
+        currentLevel = manager ? manager->LevelToPlay() : 1;
+        LoadLevel(currentLevel);
+    }
     if (portalController) {
         portalController->OnDinosaurBoarded.Add(this, &LevelController::OnDinosaurBoarded);
         portalController->OnCapacityUpdated.Add(this, &LevelController::OnCapacityUpdated);
@@ -109,7 +131,11 @@ void LevelController::LoadLevel(int levelNumber) {
         ShowLoadError(levelNumber);
         return;
     }
-    loadedLevels.push_back(std::make_unique<LevelData>(std::move(*parsed)));
+    PlayLevelData(*parsed, levelNumber);
+}
+
+void LevelController::PlayLevelData(const LevelData& level, int levelNumber) {
+    loadedLevels.push_back(std::make_unique<LevelData>(level));
     levelData = loadedLevels.back().get();
 
     currentTime = levelData->timeLimit;
@@ -159,10 +185,14 @@ void LevelController::StopTimer() {
 
 engine::Task LevelController::Countdown() {
     while (currentTime > 0.0f && gameState == GameState::Playing) {
-        co_await engine::Seconds(1.0f);
+        // A relaxed timer takes a second of the clock every two seconds.
+        co_await engine::Seconds(Stars::RelaxedTimer() ? 2.0f : 1.0f);
+        if (gameState != GameState::Playing) break;  // won or lost during the second: the clock is done
         if (powerupController && powerupController->IsTimerFrozen()) continue;  // a tick inside a freeze takes nothing
         currentTime -= 1.0f;
         if (uiController) uiController->SetTimerText(currentTime);
+        if (currentTime > 0.0f && currentTime <= 5.0f && gameState == GameState::Playing)
+            if (SoundController* sound = Game::Sound()) sound->PlaySound("tick", false);  // the last seconds tick
         if (currentTime <= 0.0f) LevelFailed();
     }
 }
@@ -189,7 +219,24 @@ void LevelController::LevelWon() {
     if (gameState != GameState::Playing) return;
     gameState = GameState::Won;
     if (coinsSystem) coinsSystem->OnLevelCompleted(currentTime, true);
-    if (GameManager* manager = Game::Manager()) manager->CompleteLevel(currentLevel);
+    const float limit = levelData ? levelData->timeLimit : 0.0f;
+    earnedStars = Stars::ForTimeLeft(currentTime, limit, Stars::RelaxedTimer());
+    if (currentLevel > 0) Stars::Record(currentLevel, earnedStars);
+    if (GameManager* manager = Game::Manager()) {
+        // A replayed level keeps the player where they were: Next goes on from there.
+        if (manager->ReplayingLevel() > 0) manager->EndReplay();
+        else manager->CompleteLevel(currentLevel);
+    }
+    if (uiController) uiController->stars = earnedStars;
+    if (celebration) {
+        // Sparks over the portal and a rising chime, then the popup.
+        engine::Ref<UIController> ui(uiController);
+        const Portal* p = portalController ? portalController->GetActivePortal() : nullptr;
+        celebration->Play(p ? p->transform().position() : glm::vec3(0.0f), [ui] {
+            if (ui) ui->LevelWon();
+        });
+        return;
+    }
     if (uiController) uiController->LevelWon();
 }
 
@@ -212,8 +259,17 @@ void LevelController::ProceedWithGameOver() {
     if (uiController) uiController->LevelFailed();
 }
 
+void LevelController::NoMovesLeft() {
+    if (gameState != GameState::Playing) return;
+    endedWithNoMoves = true;
+    gameState = GameState::Failed;
+    if (coinsSystem) coinsSystem->OnLevelFailed();
+    if (uiController) uiController->LevelFailedNoMoves();
+}
+
 bool LevelController::IsIdle() const {
     if (activeBoardings > 0) return false;
+    if (celebration && celebration->IsPlaying()) return false;
     if (portalController && portalController->IsStageChangePending()) return false;
     for (const Dinosaur* d : world().FindObjectsOfType<Dinosaur>())
         if (d->IsMoving()) return false;
@@ -238,15 +294,40 @@ void LevelController::PortalSequenceCompleted() {
     LevelWon();
 }
 
-// The floating praise hooks in here once its display is part of the scene.
-void LevelController::OnDinosaurBoarded(bool isCorrectColor, DinosaurColor, DinosaurColor) {
+void LevelController::OnDinosaurBoarded(bool isCorrectColor, DinosaurColor dinosaurColor, DinosaurColor portalColor) {
+    const Portal* portal = portalController ? portalController->GetActivePortal() : nullptr;
+    const glm::vec3 at = portal ? portal->transform().position() : glm::vec3(0.0f);
+    if (visualFeedback && portal) visualFeedback->ShowColorMatchFeedback(at, isCorrectColor, dinosaurColor, portalColor);
     if (isCorrectColor && coinsSystem) {
         coinsSystem->OnDinosaurRescued();
         coinsSystem->OnColorMatched();
+        // The coins this boarding paid, as the ledger counts them.
+        if (visualFeedback && portal)
+            visualFeedback->ShowCoinsFeedback(at + glm::vec3(0.0f, 2.0f, 0.0f),
+                                              coinsSystem->coinsPerDinosaur + CoinsRewardsSystem::COLOR_MATCH_BONUS);
     }
 }
 
-void LevelController::OnCapacityUpdated(int, int) {}
+void LevelController::OnCapacityUpdated(int current, int max) {
+    if (capacityUI) capacityUI->UpdateCapacity(current, max);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ship variant: nothing in the game's scenes calls these; a scene with ships would.
+
+void LevelController::NewShipDocked(Ship*) {
+    TryBoardBenchDinosaurs();
+    EvaluateLoseCondition();
+}
+
+void LevelController::ShipDeparted(Ship* ship) {
+    if (!ship || !levelData) return;
+    if (ship->Data().arrivalOrder + 1 == static_cast<int>(levelData->busSequence.size())) LevelWon();
+}
+
+bool LevelController::CheckCanBoardDinosaur(const Dinosaur* dinosaur, const Ship* ship) const {
+    return dinosaur && ship && !ship->IsFull() && dinosaur->Color() == ship->Data().color;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Boarding

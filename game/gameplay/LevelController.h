@@ -35,6 +35,10 @@ class Dinosaur;
 class PowerupController;
 class CoinsRewardsSystem;
 class AddTimeOnLoseUI;
+class WinCelebration;
+class CapacityProgressUI;
+class ColorMatchFeedback;
+class Ship;
 
 class LevelController : public engine::Component {
 public:
@@ -53,6 +57,13 @@ public:
     engine::Ref<CoinsRewardsSystem> coinsSystem;
     // Found at creation (optional): with it a loss first pauses the level and offers extra time.
     engine::Ref<AddTimeOnLoseUI> addTimeUI;
+    // Found at creation (optional): a won level's celebration runs before the win popup.
+    engine::Ref<WinCelebration> celebration;
+    // Found at creation (optional): the stage's count by the portal, and the texts rising over it.
+    engine::Ref<CapacityProgressUI> capacityUI;
+    engine::Ref<ColorMatchFeedback> visualFeedback;
+    // Stars of the last win (1..3), 0 before one.
+    int earnedStars = 0;
 
     int currentLevel = 0;
     GameState gameState = GameState::Paused;
@@ -75,12 +86,18 @@ public:
     void OnDestroy() override;
 
     void LoadLevel(int levelNumber);
+    // Builds the board, portal and bench of a level already read (LoadLevel, or the editor's trial).
+    void PlayLevelData(const LevelData& level, int levelNumber);
     void StartPlaying();
     void StartTimer();
     void StopTimer();
     void AddTime(float timeToAdd);
     void ResumeAfterAddTime();
     void ProceedWithGameOver();
+    // No tap can change the level any more (NoMovesRule): it ends now, without the extra-time
+    // offer, since more time cannot help.
+    void NoMovesLeft();
+    bool EndedWithNoMoves() const { return endedWithNoMoves; }
     void OnPortalReady();
     void EvaluateLoseCondition();
 
@@ -90,6 +107,11 @@ public:
     // NoteSentToPortal once it commits the dinosaur to the portal.
     bool TryAssignToPortal(const Dinosaur* dinosaur) const;
     bool TryAssignToShip(const Dinosaur* dinosaur) const { return TryAssignToPortal(dinosaur); }
+    // Ship variant: room on the ship and the ship's colour.
+    bool CheckCanBoardDinosaur(const Dinosaur* dinosaur, const Ship* ship) const;
+    // Ship variant: a docked ship takes from the bench; the last stage's ship leaving wins.
+    void NewShipDocked(Ship* ship);
+    void ShipDeparted(Ship* ship);
     void NoteSentToPortal();
     BenchSlot* TryAssignToBenchSlot(Dinosaur* dinosaur);
     engine::Task BoardDinosaurToPortal(engine::Ref<Dinosaur> dinosaur);
@@ -121,6 +143,7 @@ private:
     // their way arrived): bought time wins at once; a declined offer leaves the loss.
     bool sequenceDoneDuringOffer = false;
     bool awaitingExtraTime = false;  // paused at the offer, until its answer
+    bool endedWithNoMoves = false;
     const LevelData* levelData = nullptr;
     std::string loadError;
     // Every level loaded in this scene stays alive: the portal and tunnels keep its records.

@@ -17,10 +17,17 @@
 #include "game/templates/BoardTemplates.h"
 #include "game/templates/PlayTemplates.h"
 #include "game/templates/PowerupTemplates.h"
+#include "game/templates/ShopTemplates.h"
 #include "game/systems/CoinsRewardsSystem.h"
 #include "game/ui/AddTimeOnLoseUI.h"
 #include "game/ui/BuyItemPopup.h"
+#include "game/ui/CapacityProgressUI.h"
+#include "game/ui/ColorMatchFeedback.h"
+#include "game/ui/PlanStrip.h"
+#include "game/ui/FirstSteps.h"
+#include "game/ui/PauseScreen.h"
 #include "game/ui/UIController.h"
+#include "game/ui/WinCelebration.h"
 
 namespace game {
 
@@ -150,6 +157,62 @@ private:
     }
 };
 
+// What the portal says, over it: the stage's count in the gap between the pause button and the coin
+// strip, the plan on a strip of its own below them, and the floating texts over everything. The
+// count and the strip count as bars, so no dinosaur is framed under them.
+void BuildPortalInfo(engine::World& world, GameObject* canvas, LevelController* level,
+                     std::vector<engine::Ref<GameObject>>& bars) {
+    GameObject* holder = world.CreateObject("CapacityDisplay", canvas);
+    auto* holderRect = holder->AddComponent<engine::RectTransform>();
+    holderRect->anchorMin = holderRect->anchorMax = ui::kTop.min;
+    holderRect->pivot = ui::kTop.pivot;
+    holderRect->sizeDelta = {196, 58};
+    holderRect->SetAnchoredPosition({-76, -112});
+    bars.push_back(holder);
+    auto* capacity = holder->AddComponent<CapacityProgressUI>();
+    GameObject* panel = ui::Panel(world, holder, "CapacityPanel", ui::kStretch, {0, 0}, {0, 0}, {0.12f, 0.16f, 0.28f, 0.85f});
+    panel->GetComponent<engine::Image>()->raycastTarget = false;
+    engine::Text* count = ui::Label(world, panel, "CapacityText", ui::kTopLeft, {10, -4}, {76, 50}, "0/0", 28.0f,
+                                    glm::vec4(1.0f), true);
+    count->raycastTarget = false;
+    GameObject* track = ui::Panel(world, panel, "CapacitySlider", ui::kTopLeft, {90, -19}, {94, 20}, {0.05f, 0.07f, 0.12f, 0.9f});
+    track->GetComponent<engine::Image>()->raycastTarget = false;
+    auto* slider = track->AddComponent<engine::Slider>();
+    slider->interactable = false;  // it shows the count; a press does not change it
+    GameObject* fill = ui::Panel(world, track, "CapacityFill", ui::kStretch, {0, 0}, {0, 0}, glm::vec4(1.0f));
+    fill->GetComponent<engine::Image>()->raycastTarget = false;
+    slider->fillRect = fill->GetComponent<engine::RectTransform>();
+    slider->targetGraphic = track->GetComponent<engine::Image>();
+    capacity->capacityPanel = panel;
+    capacity->capacityText = count;
+    capacity->capacitySlider = slider;
+    capacity->fillImage = fill->GetComponent<engine::Image>();
+
+    GameObject* strip = ui::Panel(world, canvas, "PlanStrip", ui::kTop, {0, -176}, {508, 52}, {0.12f, 0.16f, 0.28f, 0.55f});
+    strip->GetComponent<engine::Image>()->raycastTarget = false;
+    bars.push_back(strip);
+    GameObject* chips = world.CreateObject("PlanChips", strip);
+    chips->AddComponent<engine::RectTransform>()->Stretch({8, 4}, {8, 4});
+    chips->AddComponent<PlanStrip>()->portalController = level ? level->portalController : engine::Ref<PortalController>();
+
+    GameObject* layer = world.CreateObject("FeedbackLayer", canvas);
+    layer->AddComponent<engine::RectTransform>()->Stretch();
+    auto* feedback = layer->AddComponent<ColorMatchFeedback>();
+    feedback->worldCanvas = canvas->GetComponent<engine::Canvas>();
+    feedback->feedbackParent = layer;
+    // Letters a player reads at a glance over the portal on a phone.
+    feedback->feedbackPrefab = {"Feedback Text", [](engine::World& w) {
+                                    GameObject* o = w.CreateObject("Feedback Text");
+                                    o->AddComponent<engine::RectTransform>()->sizeDelta = {420.0f, 70.0f};
+                                    auto* text = o->AddComponent<engine::Text>();
+                                    text->fontSize = 46.0f;
+                                    text->bold = true;
+                                    text->alignment = engine::TextAnchor::MiddleCenter;
+                                    text->raycastTarget = false;
+                                    return o;
+                                }};
+}
+
 UIController* BuildHud(engine::World& world, LevelController* level, std::vector<engine::Ref<GameObject>>& bars) {
     GameObject* canvas = ui::Canvas(world, "GameCanvas");
     // The bars keep their share of the screen however wide or tall the window is.
@@ -199,6 +262,31 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     addTime->buyItemPopup = purchase->GetComponent<BuyItemPopup>();
     addTime->addTimeIcon = "Clock";
     powerups.SellRefillsThrough(purchase->GetComponent<BuyItemPopup>());
+
+    // The coin bar's buttons on a short strip under the top bar, beside the balance it shows; the
+    // strip counts as a bar, so the board is framed clear of it. Its popups open over everything.
+    GameObject* coinStrip = ui::Panel(world, canvas, "CoinStrip", ui::kTop, {146, -112}, {216, 58}, {0.12f, 0.16f, 0.28f, 0.6f});
+    bars.push_back(coinStrip);
+    BuildCoinBar(world, coinStrip, canvas, {0, 0}, hud->coinsText.get());
+
+    // The pause button under the top bar's left end (a bar too, so the board stays clear of it), and
+    // the pause screen it opens, over the whole HUD.
+    engine::Button* pause = ui::Button(world, canvas, "PauseButton", ui::kTopLeft, {16, -112}, {64, 58}, "II",
+                                       glm::vec4(0.12f, 0.16f, 0.28f, 0.75f), 28.0f);
+    bars.push_back(&pause->gameObject());
+    auto* pauseScreen = world.Instantiate(PauseScreenTemplate())->GetComponent<PauseScreen>();
+    pauseScreen->level = level;
+    engine::Ref<PauseScreen> pauseRef(pauseScreen);
+    pause->onClick.Add([pauseRef] {
+        if (pauseRef) pauseRef->Pause();
+    });
+
+    // A new player's help: the pointing hand on level 1, a card for each new kind of board.
+    auto* firstSteps = world.CreateObject("FirstSteps", canvas)->AddComponent<FirstSteps>();
+    firstSteps->level = level;
+    firstSteps->hud = hud;
+    firstSteps->canvas = canvas;
+    BuildPortalInfo(world, canvas, level, bars);
     return hud;
 }
 
@@ -256,6 +344,7 @@ void BuildGameplay(engine::World& world, const GameplayLayout& layout) {
     level->boardAnchor = anchor;
     std::vector<engine::Ref<GameObject>> bars;
     level->uiController = BuildHud(world, level, bars);
+    world.Instantiate(WinCelebrationTemplate());
 
     auto* fit = world.CreateObject("PlayAreaLayout")->AddComponent<PlayAreaLayout>();
     fit->layout = layout;

@@ -30,9 +30,12 @@ struct GameplayLayout {
 void RegisterScenes(engine::World& world);
 void BuildMainMenu(engine::World& world);
 void BuildGameplay(engine::World& world, const GameplayLayout& layout = {});
+// The level editor's scene lives in the editor library: its users register it (the game does).
+void RegisterLevelEditorScene(engine::World& world);
+void BuildLevelEditor(engine::World& world);
 
 // The single persistent instances every scene brings (a later copy removes itself): the game
-// manager, the sound controller and the save notice.
+// manager, the sound controller, the appearance manager (with the four looks) and the save notice.
 void AddPersistentInstances(engine::World& world);
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/systems/CoinsRewardsSystem.h"
+#include "game/templates/PlayTemplates.h"
 
 namespace game {
 
@@ -57,9 +58,28 @@ void UIController::SetTimerColorOverride(const glm::vec4& color) {
 
 void UIController::ClearTimerColorOverride() { isTimerColorOverridden = false; }
 
-void UIController::LevelWon() { ShowPopup(winPopupPrefab); }
+void UIController::LevelWon() {
+    ShowPopup(winPopupPrefab);
+    if (stars <= 0 || !activePopup) return;
+    engine::GameObject* card = activePopup->FindChild("Card");
+    std::string row;
+    for (int i = 0; i < 3; ++i) row += i < stars ? "\u2605" : "\u2606";  // filled, then hollow stars
+    ui::Label(world(), card ? card : activePopup.get(), "Stars", ui::kTop, {0, -176}, {380, 72}, row, 60.0f,
+              glm::vec4(1.0f, 0.72f, 0.1f, 1.0f), true);
+}
 
 void UIController::LevelFailed() { ShowPopup(losePopupPrefab); }
+
+void UIController::LevelFailedNoMoves() {
+    ShowPopup(losePopupPrefab);
+    if (!activePopup) return;
+    engine::GameObject* card = activePopup->FindChild("Card");
+    engine::GameObject* holder = card ? card : activePopup.get();
+    if (engine::GameObject* title = holder->FindChild("Title"))
+        if (auto* text = title->GetComponent<engine::Text>()) text->SetText("No moves left");
+    if (engine::GameObject* subtitle = holder->FindChild("Subtitle"))
+        if (auto* text = subtitle->GetComponent<engine::Text>()) text->SetText("No dinosaur can move now");
+}
 
 void UIController::ShowPopup(const engine::Prefab& prefab) {
     if (activePopup) world().Destroy(activePopup.get());

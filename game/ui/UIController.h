@@ -38,6 +38,7 @@ public:
     glm::vec3 originalScale{1.0f};
     bool isTimerColorOverridden = false;
     glm::vec4 timerColorOverride{1.0f};
+    int stars = 0;  // of the win, shown on the win popup (0: none shown)
 
     void Awake() override;
     void Start() override;
@@ -50,6 +51,8 @@ public:
     void ClearTimerColorOverride();
     void LevelWon();
     void LevelFailed();
+    // The lose popup, titled "No moves left": no tap can change the level any more.
+    void LevelFailedNoMoves();
     void HideHUD();
     void ShowHUD();
     void RemoveTapToStart();

@@ -157,7 +157,8 @@ protected:
     std::vector<std::pair<std::string, Rect>> HudRects() const {
         std::vector<std::pair<std::string, Rect>> out;
         for (const char* name :
-             {"TopBar", "BottomBar", "LevelText", "TimerText", "Hint", "FreezeTimerButton", "ShowHintsButton"}) {
+             {"TopBar", "BottomBar", "LevelText", "TimerText", "Hint", "FreezeTimerButton", "ShowHintsButton",
+              "CapacityDisplay", "PlanStrip"}) {
             engine::GameObject* o = session->world.FindObject(name);
             EXPECT_NE(o, nullptr) << name << " is on screen in play";
             if (o) out.emplace_back(name, engine::RectTransform::ScreenRectOf(*o));

@@ -258,7 +258,7 @@ bool LevelEditor::LoadLevel(const std::string& levelName) {
     redo_.clear();
     if (grid) grid->ConstructGrid(currentLevel);
     SetStatus(levelName + ": " + std::to_string(currentLevel.gridSize.x) + " x " + std::to_string(currentLevel.gridSize.y) +
-              ", " + std::to_string(currentLevel.busSequence.size()) + " ships, " + std::to_string(static_cast<int>(currentLevel.timeLimit)) + " s");
+              ", " + std::to_string(currentLevel.busSequence.size()) + (currentLevel.busSequence.size() == 1 ? " ship, " : " ships, ") + std::to_string(static_cast<int>(currentLevel.timeLimit)) + " s");
     return true;
 }
 

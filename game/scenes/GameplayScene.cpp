@@ -245,6 +245,9 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     hud->BottomBar = bottom;
     bars = {top, bottom};
 
+    // Before the overlay, so the overlay and a new player's card lie over the portal's strips.
+    BuildPortalInfo(world, canvas, level, bars);
+
     GameObject* overlay = ui::Panel(world, canvas, "TapToStart", ui::kStretch, {0, 0}, {0, 0}, {0.05f, 0.08f, 0.15f, 0.45f}, "");
     auto* startButton = overlay->AddComponent<engine::Button>();
     startButton->colors.normalColor = glm::vec4(1.0f);
@@ -269,9 +272,9 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     bars.push_back(coinStrip);
     BuildCoinBar(world, coinStrip, canvas, {0, 0}, hud->coinsText.get());
 
-    // The pause button under the top bar's left end (a bar too, so the board stays clear of it), and
+    // The pause button under the top bar's left end, in any window shape (a bar too, so the board stays clear of it), and
     // the pause screen it opens, over the whole HUD.
-    engine::Button* pause = ui::Button(world, canvas, "PauseButton", ui::kTopLeft, {16, -112}, {64, 58}, "II",
+    engine::Button* pause = ui::Button(world, canvas, "PauseButton", ui::kTop, {-222, -112}, {64, 58}, "II",
                                        glm::vec4(0.12f, 0.16f, 0.28f, 0.75f), 28.0f);
     bars.push_back(&pause->gameObject());
     auto* pauseScreen = world.Instantiate(PauseScreenTemplate())->GetComponent<PauseScreen>();
@@ -286,7 +289,6 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     firstSteps->level = level;
     firstSteps->hud = hud;
     firstSteps->canvas = canvas;
-    BuildPortalInfo(world, canvas, level, bars);
     return hud;
 }
 

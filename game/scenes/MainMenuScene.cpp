@@ -58,6 +58,8 @@ void BuildMainMenu(engine::World& world) {
     }
 
     engine::GameObject* canvas = ui::Canvas(world, "MenuCanvas");
+    // A landscape window keeps the whole column on screen, as the HUD does.
+    canvas->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
     auto* startScreen = canvas->AddComponent<StartScreen>();
     engine::Text* title = ui::Label(world, canvas, "Title", ui::kTop, {0, -150}, {500, 110}, "Quarry Leap", 72.0f,
               glm::vec4(1.0f, 0.83f, 0.25f, 1.0f), true);
@@ -92,7 +94,7 @@ void BuildMainMenu(engine::World& world) {
                   "Every level is done! Play any of them again from the map.", 26.0f, glm::vec4(1.0f, 0.95f, 0.6f, 1.0f),
                   true)
             ->wrap = true;
-    engine::Button* settings = ui::Button(world, canvas, "SettingsButton", ui::kBottom, {0, 30}, {300, 76}, "Settings",
+    engine::Button* settings = ui::Button(world, canvas, "SettingsButton", ui::kBottom, {0, 125}, {300, 76}, "Settings",
                                           glm::vec4(0.45f, 0.5f, 0.6f, 1.0f), 30.0f);
     settings->onClick.Add([menuWorld] { SettingsScreen::Open(*menuWorld); });
 
@@ -104,7 +106,7 @@ void BuildMainMenu(engine::World& world) {
         if (w->HasScene(kLevelEditorScene)) w->LoadScene(kLevelEditorScene);
     });
 
-    engine::Button* quit = ui::Button(world, canvas, "QuitButton", ui::kBottom, {0, 125}, {300, 76}, "Quit",
+    engine::Button* quit = ui::Button(world, canvas, "QuitButton", ui::kBottom, {0, 30}, {300, 76}, "Quit",
                                       glm::vec4(0.85f, 0.35f, 0.35f, 1.0f), 30.0f);
     quit->onClick.Add([w] { w->RequestQuit(); });
 

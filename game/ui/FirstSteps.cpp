@@ -129,7 +129,7 @@ void FirstSteps::ShowNextCard() {
         engine::Settings::SetInt(Key(c), 1);  // once per player, however the card is put away
         engine::Settings::Save();
         // Above the overlay's words, so a tap in the middle still starts the level.
-        GameObject* panel = ui::Panel(world(), overlay, "FirstStepsCard", ui::kTop, {0, -150}, {460, 290},
+        GameObject* panel = ui::Panel(world(), overlay, "FirstStepsCard", ui::kTop, {0, -184}, {460, 282},
                                       {0.98f, 0.97f, 0.93f, 1.0f});
         panel->AddComponent<engine::Button>()->colors.normalColor = glm::vec4(1.0f);  // a tap on it is no start
         GameObject* picture = world().CreateObject("FirstStepsPicture", panel);

@@ -44,6 +44,7 @@ const ImWchar kGlyphRanges[] = {
     0x2605, 0x2606,  // stars
     0x2665, 0x2665,  // heart
     0x2713, 0x2715,  // check marks and cross
+    0xFFFD, 0xFFFD,  // the mark that opens each line of a level check's message
     0,
 };
 
@@ -51,7 +52,7 @@ const ImWchar kGlyphRanges[] = {
 // texts never draw (clear of tab, line feed and return): each bake's glyph index then spans 256 code
 // points instead of ten thousand.
 constexpr ImWchar kSymbols[] = {0x2013, 0x2014, 0x2022, 0x2026, 0x2190, 0x2191, 0x2192,
-                                0x2193, 0x2605, 0x2606, 0x2665, 0x2713, 0x2714, 0x2715};
+                                0x2193, 0x2605, 0x2606, 0x2665, 0x2713, 0x2714, 0x2715, 0xFFFD};
 constexpr ImWchar kFirstSymbolSlot = 0x10;
 static_assert(kFirstSymbolSlot + std::size(kSymbols) <= 0x20);
 

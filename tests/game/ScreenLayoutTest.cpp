@@ -23,6 +23,7 @@
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
 #include "game/data/LevelJson.h"
 #include "game/gameplay/LevelController.h"
@@ -302,6 +303,37 @@ TEST_P(ScreenLayoutTest, ThePowerUpButtonsSitInsideTheBottomBarClearOfItsLabel) 
     ASSERT_FALSE(quads.empty());
     for (const engine::CharacterQuad& q : quads)
         for (const Rect& b : buttons) EXPECT_FALSE(Overlap(q.rect, b)) << "character " << Show(q.rect) << " under " << Show(b);
+}
+
+// The main menu keeps every button it shows on screen and apart at any window shape (a landscape
+// window once pushed Play and Levels off the bottom and stacked the rest over the title).
+TEST_P(ScreenLayoutTest, TheMainMenuShowsEveryButtonOnScreenAndApart) {
+    const Screen screen = GetParam();
+    session = std::make_unique<Session>();
+    engine::World& world = session->world;
+    world.SetScreenSize(screen.width, screen.height);
+    game::RegisterScenes(world);
+    world.LoadSceneNow(game::kMainMenuScene);
+    session->platform.Step();
+    const Rect whole{0.0f, 0.0f, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    std::vector<std::pair<std::string, Rect>> shown;
+    for (const engine::Button* b : world.FindObjectsOfType<engine::Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        shown.emplace_back(b->gameObject().name(), engine::RectTransform::ScreenRectOf(b->gameObject()));
+    }
+    ASSERT_GE(shown.size(), 5u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto& [name, r] = shown[i];
+        EXPECT_TRUE(whole.Contains(r.min()) && whole.Contains(r.max())) << name << " " << Show(r) << " leaves the screen";
+        EXPECT_GE(std::min(r.width, r.height), 24.0f) << name << " " << Show(r) << " is too small to tap";
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const auto& [other, o] = shown[j];
+            // The coin bar's own buttons sit on its strip, inside it.
+            if (!(o.Contains(r.min()) && o.Contains(r.max())) && !(r.Contains(o.min()) && r.Contains(o.max()))) {
+                EXPECT_FALSE(Overlap(r, o)) << name << " " << Show(r) << " overlaps " << other << " " << Show(o);
+            }
+        }
+    }
 }
 
 // The big boards, whose first rows the bars once covered in landscape: the bot presses where a

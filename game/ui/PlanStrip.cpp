@@ -4,6 +4,7 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ModelImage.h"
 #include "game/data/ColorUtility.h"
 #include "game/gameplay/portals/PortalController.h"
 
@@ -48,7 +49,7 @@ void PlanStrip::OnDestroy() {
 namespace {
 
 engine::GameObject* Chip(engine::World& world, engine::GameObject* parent, float x, float width, float height,
-                         glm::vec4 color, const std::string& label, float fontSize) {
+                         glm::vec4 color, const std::string& label, float fontSize, const std::string& symbolMesh = {}) {
     engine::GameObject* chip = world.CreateObject("PlanChip", parent);
     auto* rect = chip->AddComponent<engine::RectTransform>();
     rect->anchorMin = rect->anchorMax = {0.0f, 0.5f};
@@ -60,17 +61,33 @@ engine::GameObject* Chip(engine::World& world, engine::GameObject* parent, float
     image->color = color;
     image->raycastTarget = false;
 
+    // The colour's symbol at the chip's left, as the dinosaurs of that colour carry it, seen from above.
+    const float symbolSize = symbolMesh.empty() ? 0.0f : height * 0.62f;
+    const float light = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
+    const glm::vec4 ink = light > 0.6f ? glm::vec4(0.08f, 0.1f, 0.16f, 1.0f) : glm::vec4(1.0f);
+    if (!symbolMesh.empty()) {
+        engine::GameObject* symbolObject = world.CreateObject("PlanChipSymbol", chip);
+        auto* r = symbolObject->AddComponent<engine::RectTransform>();
+        r->anchorMin = r->anchorMax = r->pivot = {0.0f, 0.5f};
+        r->sizeDelta = {symbolSize, symbolSize};
+        r->SetAnchoredPosition({6.0f, 0.0f});
+        auto* symbol = symbolObject->AddComponent<engine::ModelImage>();
+        symbol->mesh = symbolMesh;
+        symbol->color = ink;
+        symbol->yawDegrees = 0.0f;
+        symbol->pitchDegrees = 90.0f;
+        symbol->raycastTarget = false;
+    }
+
     engine::GameObject* textObject = world.CreateObject("PlanChipText", chip);
-    textObject->AddComponent<engine::RectTransform>()->Stretch();
+    textObject->AddComponent<engine::RectTransform>()->Stretch({symbolMesh.empty() ? 0.0f : symbolSize + 6.0f, 0.0f});
     auto* text = textObject->AddComponent<engine::Text>();
     text->SetText(label);
     text->fontSize = fontSize;
     text->bold = true;
     text->alignment = engine::TextAnchor::MiddleCenter;
     text->raycastTarget = false;
-    // Dark letters on the light colours, white on the dark ones.
-    const float light = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
-    text->color = light > 0.6f ? glm::vec4(0.08f, 0.1f, 0.16f, 1.0f) : glm::vec4(1.0f);
+    text->color = ink;  // dark letters on the light colours, white on the dark ones
     return chip;
 }
 
@@ -97,7 +114,8 @@ void PlanStrip::Refresh() {
                                             : std::to_string(e.capacity);
         const float width = e.current ? currentChipWidth : chipWidth;
         const float height = e.current ? chipHeight : chipHeight * 0.8f;
-        chips_.emplace_back(Chip(world(), &gameObject(), x, width, height, color, label, e.current ? 26.0f : 21.0f));
+        const std::string symbol = ColorUtility::SymbolsShown() ? ColorUtility::SymbolMesh(e.color) : std::string();
+        chips_.emplace_back(Chip(world(), &gameObject(), x, width, height, color, label, e.current ? 26.0f : 21.0f, symbol));
         x += width + chipGap;
     }
     if (shown < static_cast<int>(entries.size()))

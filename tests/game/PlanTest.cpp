@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Settings.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ModelImage.h"
 #include "game/data/ColorUtility.h"
 #include "game/ui/PlanStrip.h"
 #include "tests/game/PlayFixture.h"
@@ -89,6 +91,33 @@ TEST_F(Plan, ALongPlanSumsUpWhatDoesNotFit) {
     EXPECT_EQ(chips.back(), "+" + std::to_string(9 - Strip()->maxChips));
     EXPECT_EQ(game::PlanStrip::Describe(portal),
               "Red 0/1, Green 0/2, Blue 0/3, Purple 0/1, Cyan 0/2, Red 0/3, Green 0/1, Blue 0/2, Purple 0/3");
+}
+
+// Each chip carries its colour's symbol, the one the dinosaurs of that colour carry; with symbols
+// turned off the chips show colour and count only.
+TEST_F(Plan, EachChipCarriesItsColoursSymbolUnlessSymbolsAreOff) {
+    const std::vector<game::ShipData> stages = {game_test::Stage(DinosaurColor::Red, 2),
+                                                game_test::Stage(DinosaurColor::Blue, 1),
+                                                game_test::Stage(DinosaurColor::Cyan, 2)};
+    for (const int shown : {1, 0}) {
+        SCOPED_TRACE(shown ? "symbols on" : "symbols off");
+        engine::Settings::SetInt(game::ColorUtility::SYMBOLS_KEY, shown);
+        Open(game_test::PlayLevel(1, 1, {game_test::Dino(0, 0, DinosaurColor::Red)}, stages));
+        Step();
+        std::vector<std::string> meshes;
+        for (engine::GameObject* chip : Strip()->gameObject().children()) {
+            if (chip->IsPendingDestroy()) continue;
+            const auto* symbol = chip->GetComponentInChildren<engine::ModelImage>();
+            meshes.push_back(symbol ? symbol->mesh : "");
+        }
+        const std::vector<std::string> expected =
+            shown ? std::vector<std::string>{game::ColorUtility::SymbolMesh(DinosaurColor::Red),
+                                             game::ColorUtility::SymbolMesh(DinosaurColor::Blue),
+                                             game::ColorUtility::SymbolMesh(DinosaurColor::Cyan)}
+                  : std::vector<std::string>{"", "", ""};
+        EXPECT_EQ(meshes, expected);
+    }
+    engine::Settings::DeleteKey(game::ColorUtility::SYMBOLS_KEY);
 }
 
 }  // namespace

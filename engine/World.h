@@ -123,6 +123,10 @@ public:
     // The game asks to end (the menu's quit button); the backend closes at the end of the frame.
     void RequestQuit() { quitRequested_ = true; }
     bool IsQuitRequested() const { return quitRequested_; }
+    // The player closes the window: a screen with unsaved work may hold the close back and ask
+    // first (it calls RequestQuit itself once answered). True when the game may close now.
+    void SetQuitGuard(std::function<bool()> guard) { quitGuard_ = std::move(guard); }
+    bool AskToQuit() { return !quitGuard_ || quitGuard_(); }
     // The game asks for fullscreen on or off (the settings screen); the backend takes the request.
     void RequestFullscreen(bool on) { fullscreenRequest_ = on ? 1 : 0; }
     int TakeFullscreenRequest() { return std::exchange(fullscreenRequest_, -1); }  // -1: none
@@ -211,6 +215,7 @@ private:
     std::shared_ptr<World*> self_;     // expires with this world, so no one hands back a closed one
     std::weak_ptr<World*> previous_;  // current when this one was made current
     bool quitRequested_ = false;
+    std::function<bool()> quitGuard_;
     int fullscreenRequest_ = -1;
     float timeScale_ = 1.0f;
     double unscaledTime_ = 0.0;

@@ -132,6 +132,12 @@ void LevelEditor::FitToScreen() {
 
 // At creation, so the first frame already shows a screen (a click right after the scene opens finds it).
 void LevelEditor::Awake() {
+    // Closing the window with unsaved edits asks first, as leaving the editing screen does.
+    world().SetQuitGuard([this] {
+        if (screen_ != Screen::Editing || !HasUnsavedChanges()) return true;
+        RequestLeave(Leave::QuitGame);
+        return false;
+    });
     if (grid) grid->OnTileSelected.Add([this](Vector2Int p) {
         if (screen_ == Screen::Editing && uiActionFrame_ != world().frameCount()) ShowTileOptions(p);
     });
@@ -175,6 +181,7 @@ void LevelEditor::Update() {
 }
 
 void LevelEditor::OnDestroy() {
+    world().SetQuitGuard({});
     if (solver_) solver_->Cancel();
 }
 
@@ -593,6 +600,7 @@ void LevelEditor::FinishLeave() {
     const Leave leave = pendingLeave_;
     pendingLeave_ = Leave::None;
     if (leave == Leave::ToSelection) OpenLevelSelection(currentLevelName);
+    if (leave == Leave::QuitGame) world().RequestQuit();
 }
 
 void LevelEditor::SaveCurrentLevel() {

@@ -138,7 +138,7 @@ public:
 
 private:
     enum class Screen { None, Selection, Editing };
-    enum class Leave { None, ToSelection };
+    enum class Leave { None, ToSelection, QuitGame };
 
     engine::VisualElement* Find(const char* name) const;
     template <typename T>

@@ -394,7 +394,7 @@ public:
         engine::InputState& input = world_->input();
         switch (e.type) {
             case SDL_QUIT:
-                quit_ = true;
+                if (world_->AskToQuit()) quit_ = true;
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {

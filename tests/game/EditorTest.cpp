@@ -657,6 +657,28 @@ TEST_F(EditorTest, LeavingWithUnsavedChangesAsks) {
     }
 }
 
+// Closing the game's window (the window asks the world, as here) holds back while edits are unsaved.
+TEST_F(EditorTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
+    Write(1, Winnable());
+    Open();
+    EXPECT_TRUE(world.AskToQuit()) << "nothing to lose on the selection screen";
+    const auto before = ReadLevel("level_1");
+    Edit("level_1");
+    EXPECT_TRUE(world.AskToQuit()) << "nothing edited yet";
+    TapCell(1, 2);
+    Click("InvalidCell");
+    EXPECT_FALSE(world.AskToQuit());
+    ASSERT_TRUE(Shown("UnsavedPopup"));
+    EXPECT_EQ(Text("UnsavedText"), "Save changes to level_1?");
+    Click("UnsavedCancelButton");
+    EXPECT_FALSE(world.IsQuitRequested());
+    EXPECT_TRUE(editor->OnEditingScreen());
+    EXPECT_FALSE(world.AskToQuit());
+    Click("UnsavedDiscardButton");
+    EXPECT_TRUE(world.IsQuitRequested());
+    EXPECT_EQ(ReadLevel("level_1"), before) << "discarded, not saved";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Test-play and closing
 

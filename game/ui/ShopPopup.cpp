@@ -42,7 +42,10 @@ void ShopPopup::Initialize(CoinBarUI* bar) {
     }
     if (!appearanceManager)
         Log::Warning("AppearanceManager not found - shop appearance features may not work properly");
-    if (wired) UpdateDisplay();  // a later opening shows the balance it opens on
+    if (wired) {  // a later opening shows the balance and the looks it opens on
+        LoadFlags();
+        UpdateDisplay();
+    }
 }
 
 void ShopPopup::Start() {
@@ -78,6 +81,11 @@ void ShopPopup::ClosePopup() {
 void ShopPopup::LoadFlags() {
     for (int i = 0; i < std::min(static_cast<int>(isUnlocked.size()), LOOK_COUNT); ++i)
         isUnlocked[static_cast<size_t>(i)] = engine::Settings::GetInt(UnlockKey(i), i == 0 ? 1 : 0) == 1;
+    // A look bought in the shop panel is owned here too: a player never pays twice for one look.
+    if (coinsSystem)
+        for (const DinosaurAppearance& bought : coinsSystem->GetUnlockedAppearances())
+            if (bought.id >= 0 && bought.id < std::min(static_cast<int>(isUnlocked.size()), LOOK_COUNT))
+                isUnlocked[static_cast<size_t>(bought.id)] = true;
     currentSelectedIndex = engine::Settings::GetInt("SelectedAppearance", 0);
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/ui/ShopAppearanceItem.h"
+#include "game/ui/ShopPopup.h"
 
 namespace game {
 
@@ -49,11 +51,7 @@ void ShopUI::InitializeShop() {
     if (!coinsSystem) return;
     if (retryTokenPriceText) retryTokenPriceText->SetText("100 Coins");
     std::vector<DinosaurAppearance>& available = coinsSystem->GetAvailableAppearances();
-    // What was bought in an earlier run is owned now too.
-    const std::vector<DinosaurAppearance>& bought = coinsSystem->GetUnlockedAppearances();
-    for (DinosaurAppearance& record : available)
-        if (std::any_of(bought.begin(), bought.end(), [&](const DinosaurAppearance& b) { return b.id == record.id; }))
-            record.isUnlocked = true;
+    MarkWhatIsOwned();
     if (appearanceItemsParent && appearanceItemPrefab) {
         for (size_t k = 0; k < available.size(); ++k) {
             engine::GameObject* entry = world().Instantiate(appearanceItemPrefab, appearanceItemsParent.get());
@@ -72,10 +70,22 @@ void ShopUI::InitializeShop() {
     OnLevelCoinsChanged();
 }
 
+void ShopUI::MarkWhatIsOwned() {
+    if (!coinsSystem) return;
+    // What was bought in an earlier run is owned, and so is a look bought in the Dino Shop popup:
+    // a player never pays twice for one look.
+    const std::vector<DinosaurAppearance>& bought = coinsSystem->GetUnlockedAppearances();
+    for (DinosaurAppearance& record : coinsSystem->GetAvailableAppearances())
+        if (std::any_of(bought.begin(), bought.end(), [&](const DinosaurAppearance& b) { return b.id == record.id; }) ||
+            engine::Settings::GetInt(ShopPopup::UnlockKey(record.id), 0) == 1)
+            record.isUnlocked = true;
+}
+
 void ShopUI::OpenShop() {
     if (!shopPanel) return;
     shopPanel->SetActive(true);
     isShopOpen = true;
+    MarkWhatIsOwned();
     UpdateShopDisplay();
 }
 

@@ -69,6 +69,7 @@ public:
 
 private:
     void InitializeShop();
+    void MarkWhatIsOwned();
     void UpdateShopDisplay();
     void UpdateCoinsDisplay(int totalCoins);
     void UpdateRetryTokens(int tokens);

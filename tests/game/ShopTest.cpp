@@ -220,6 +220,38 @@ TEST_F(ShopTest, ThePanelKnowsWhatWasBoughtInAnEarlierRun) {
     EXPECT_EQ(ledger->GetUnlockedAppearances().size(), 1u);
 }
 
+// The two shops sell the same looks: one bought in either is owned in the other, in the same visit
+// and after a restart, so a player never pays twice for it.
+TEST_F(ShopTest, ALookBoughtInOneShopIsOwnedInTheOther) {
+    // In the panel first (Style B, 2000), then the popup wears it for nothing.
+    OpenMenu(3000);
+    Click("OpenShopPanelButton");
+    Click("BuyAppearanceButton1");
+    ASSERT_EQ(Balance(), 1000);
+    Click("CloseShopPanelButton");
+    OpenPopup();
+    EXPECT_EQ(Status(2), "OWNED");
+    Click("AppearanceButton2");
+    EXPECT_EQ(Status(2), "EQUIPPED");
+    EXPECT_EQ(Balance(), 1000);
+    // In the popup first (Style A, 1000), then the panel has nothing to sell for it.
+    Click("AppearanceButton1");
+    ASSERT_EQ(Balance(), 0);
+    Click("CloseShopPopupButton");
+    Click("OpenShopPanelButton");
+    EXPECT_EQ(world.FindObject("BuyAppearanceButton0"), nullptr);
+    Restart();
+    Click("OpenShopPanelButton");
+    EXPECT_EQ(world.FindObject("BuyAppearanceButton0"), nullptr);
+    EXPECT_EQ(world.FindObject("BuyAppearanceButton1"), nullptr);
+    EXPECT_NE(world.FindObject("BuyAppearanceButton2"), nullptr);
+    Click("CloseShopPanelButton");
+    OpenPopup();
+    EXPECT_EQ(Status(1), "EQUIPPED");  // bought last, in the popup, and worn
+    EXPECT_EQ(Status(2), "OWNED");
+    EXPECT_EQ(Status(3), "LOCKED");
+}
+
 // 100 coins buy one token: the button is green until then and grey after.
 TEST_F(ShopTest, ThePanelSellsRetryTokens) {
     OpenMenu(100);

@@ -48,6 +48,9 @@ public:
     ENGINE_TYPE(MeshRenderer)
     std::string mesh;
     std::shared_ptr<Material> sharedMaterial;  // the template's; never changed through material()
+    // Rides on something that moves (a dinosaur's symbol): drawn with the moving things each frame,
+    // so its walk does not make the renderer redraw everything that stands still.
+    bool movesWithCreature = false;
 
     // This object's own copy, made from sharedMaterial (or a default material) on first access.
     Material& material();

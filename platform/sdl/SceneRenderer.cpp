@@ -423,7 +423,7 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
         const float pixels = extent * pixelsAtUnitDepth / depth;
         item.model = pixels < kTinyDetailPixels ? &lods.tiny : pixels < kLightDetailPixels ? &lods.light : &lods.full;
         item.sortDepth = extent > 20.0f ? 1e30f : depth;  // the ground goes last
-        item.moving = item.model->creature;
+        item.moving = item.model->creature || renderer.movesWithCreature;
         item.color = material.color;
         item.emission = glm::vec3(material.GetColor("_EmissionColor", glm::vec4(0.0f)));
         item.outline = material.HasProperty("_OutlineWidth") ? material.GetFloat("_OutlineWidth") * kOutlineScale : -1.0f;

@@ -138,6 +138,7 @@ void Dinosaur::ShowSymbol() {
     o->transform().SetRotation(engine::Euler(SYMBOL_TILT, 0.0f, 0.0f));
     auto* renderer = o->AddComponent<engine::MeshRenderer>();
     renderer->mesh = mesh;
+    renderer->movesWithCreature = true;
     symbolObject = o;
 }
 

@@ -11,7 +11,7 @@
 //           medians over --play-runs sessions (3)
 //   memory  peak resident memory of a play session (main menu, then the level played by the bot),
 //           taken before the last frame is read back for the picture
-//   idle    CPU of the main menu left alone, measured from 3 s to 7 s after it opens, and the
+//   idle    CPU of the main menu left alone, measured from 6 s to 10 s after it opens (once the title is typed and the buttons are in), and the
 //           menu session's peak memory
 //   paced   the game's own frame loop as a player runs it (vsync or the display-rate cap, real
 //           frame steps), read from its --frame-times lines: CPU and wall time per frame (median
@@ -126,11 +126,13 @@ int PartIdle(const std::string& content) {
     double cpuFrom = -1.0, wallFrom = 0.0;
     options.beforeFrame = [&](engine::World& w, int) {
         const double t = WallSeconds() - start;
-        if (cpuFrom < 0.0 && t >= 3.0) {
+        // From 6 s: the title has been typed and the buttons are in by then, so what is measured is
+        // the menu left alone.
+        if (cpuFrom < 0.0 && t >= 6.0) {
             cpuFrom = CpuSeconds();
             wallFrom = WallSeconds();
         }
-        if (t >= 7.0) w.RequestQuit();
+        if (t >= 10.0) w.RequestQuit();
     };
     if (platform::RunWindowed(s.world, options) != 0 || cpuFrom < 0.0) return 1;
     std::printf("idle_percent %.3f\n", 100.0 * (CpuSeconds() - cpuFrom) / (WallSeconds() - wallFrom));

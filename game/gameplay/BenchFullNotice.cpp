@@ -3,6 +3,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "game/gameplay/bench/Bench.h"
+#include "game/templates/PlayTemplates.h"
 
 namespace game {
 
@@ -18,18 +19,8 @@ void BenchFullNotice::Show(Bench& bench) {
         engine::World& world = bench.world();
         holder = world.CreateObject(OBJECT_NAME, &owner);
         // Over the seats, tilted like the board camera, as a tunnel's count is.
-        auto* canvas = holder->AddComponent<engine::Canvas>();
-        canvas->renderMode = engine::RenderMode::WorldSpace;
-        holder->AddComponent<engine::RectTransform>()->sizeDelta = {360.0f, 90.0f};
         holder->transform().localRotation = engine::Euler(45.0f, 0.0f, 0.0f);
-        holder->transform().localScale = glm::vec3(0.01f);
-        engine::GameObject* textObject = world.CreateObject("BenchFullText", holder);
-        textObject->AddComponent<engine::RectTransform>()->Stretch();
-        auto* text = textObject->AddComponent<engine::Text>();
-        text->fontSize = 64.0f;
-        text->bold = true;
-        text->alignment = engine::TextAnchor::MiddleCenter;
-        text->raycastTarget = false;
+        engine::Text* text = ui::WorldLabel(world, holder, "BenchFullText", {360.0f, 90.0f}, 0.01f);
         text->color = {1.0f, 0.35f, 0.3f, 1.0f};
         text->SetText(TEXT);
         notice = holder->AddComponent<BenchFullNotice>();

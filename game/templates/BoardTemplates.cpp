@@ -6,6 +6,7 @@
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "game/templates/PlayTemplates.h"
 #include "game/gameplay/grid/GridController.h"
 #include "game/gameplay/grid/GridPositioningManager.h"
 #include "game/gameplay/grid/cells/GridTile.h"
@@ -127,20 +128,9 @@ engine::Prefab TunnelTemplate() {
                 // The count floats above the tunnel on a small world-space canvas, tilted like the
                 // default camera; the tunnel keeps it facing the camera whichever way it is turned.
                 engine::GameObject* canvasObject = world.CreateObject("CountCanvas", object);
-                auto* canvas = canvasObject->AddComponent<engine::Canvas>();
-                canvas->renderMode = engine::RenderMode::WorldSpace;
-                canvasObject->AddComponent<engine::RectTransform>()->sizeDelta = {100.0f, 100.0f};
                 canvasObject->transform().localPosition = {0.0f, 0.9f, 0.0f};
                 canvasObject->transform().localRotation = engine::Euler(45.0f, 0.0f, 0.0f);
-                canvasObject->transform().localScale = glm::vec3(0.008f);
-
-                engine::GameObject* textObject = world.CreateObject("CountText", canvasObject);
-                textObject->AddComponent<engine::RectTransform>()->Stretch();
-                auto* text = textObject->AddComponent<engine::Text>();
-                text->fontSize = 64.0f;
-                text->bold = true;
-                text->alignment = engine::TextAnchor::MiddleCenter;
-                text->raycastTarget = false;
+                engine::Text* text = ui::WorldLabel(world, canvasObject, "CountText", {100.0f, 100.0f}, 0.008f);
 
                 object->AddComponent<Tunnel>()->countText = text;
                 return object;

@@ -184,6 +184,20 @@ GameObject* Panel(World& world, GameObject* parent, const std::string& name, Anc
     return o;
 }
 
+engine::Text* WorldLabel(World& world, GameObject* holder, const std::string& textName, glm::vec2 size, float scale) {
+    holder->AddComponent<engine::Canvas>()->renderMode = engine::RenderMode::WorldSpace;
+    holder->AddComponent<engine::RectTransform>()->sizeDelta = size;
+    holder->transform().localScale = glm::vec3(scale);
+    GameObject* textObject = world.CreateObject(textName, holder);
+    textObject->AddComponent<engine::RectTransform>()->Stretch();
+    auto* text = textObject->AddComponent<engine::Text>();
+    text->fontSize = 64.0f;
+    text->bold = true;
+    text->alignment = engine::TextAnchor::MiddleCenter;
+    text->raycastTarget = false;
+    return text;
+}
+
 engine::Text* Label(World& world, GameObject* parent, const std::string& name, Anchor anchor, glm::vec2 position,
                     glm::vec2 size, const std::string& text, float fontSize, glm::vec4 color, bool bold,
                     engine::TextAnchor alignment) {

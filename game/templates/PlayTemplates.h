@@ -50,6 +50,11 @@ engine::Text* Label(engine::World& world, engine::GameObject* parent, const std:
 engine::Button* Button(engine::World& world, engine::GameObject* parent, const std::string& name, Anchor anchor,
                        glm::vec2 position, glm::vec2 size, const std::string& text, glm::vec4 color,
                        float fontSize = 30.0f);
+// A label floating in the world (a tunnel's count, a ship's count, "Bench full"): `holder` becomes a
+// world-space canvas of `size` reference pixels at `scale` world units each, with one bold centred
+// text named `textName` filling it. The caller places and turns the holder.
+engine::Text* WorldLabel(engine::World& world, engine::GameObject* holder, const std::string& textName, glm::vec2 size,
+                         float scale);
 
 }  // namespace ui
 

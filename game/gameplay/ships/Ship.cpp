@@ -12,6 +12,7 @@
 #include "game/core/SoundController.h"
 #include "game/data/ColorUtility.h"
 #include "game/gameplay/ships/ShipController.h"
+#include "game/templates/PlayTemplates.h"
 
 namespace game {
 
@@ -197,17 +198,7 @@ engine::Prefab ShipTemplate() {
 
                 engine::GameObject* label = w.CreateObject("CountCanvas", o);
                 label->transform().localPosition = {0.0f, 1.5f, 0.0f};
-                label->transform().localScale = glm::vec3(0.01f);
-                auto* canvas = label->AddComponent<engine::Canvas>();
-                canvas->renderMode = engine::RenderMode::WorldSpace;
-                label->AddComponent<engine::RectTransform>()->sizeDelta = {200.0f, 80.0f};
-                engine::GameObject* textObject = w.CreateObject("CountText", label);
-                textObject->AddComponent<engine::RectTransform>()->Stretch();
-                auto* text = textObject->AddComponent<engine::Text>();
-                text->fontSize = 64.0f;
-                text->bold = true;
-                text->alignment = engine::TextAnchor::MiddleCenter;
-                ship->countText = text;
+                ship->countText = ui::WorldLabel(w, label, "CountText", {200.0f, 80.0f}, 0.01f);
                 ship->popParticle = ShipPopTemplate();
                 return o;
             }};

@@ -27,7 +27,7 @@ glm::mat4 AboutPivot(glm::vec3 pivot, const glm::mat4& m) {
 
 }  // namespace
 
-void CreatureAnimation::Update(const AnimatorFrame& in, float dt) {
+void CreatureAnimation::Update(const AnimatorFrame& in, float dt, bool idleStep) {
     dt = std::clamp(dt, 0.0f, 0.25f);
     time_ += dt;
     if (in.jump) jumpAge_ = 0.0f;
@@ -52,6 +52,7 @@ void CreatureAnimation::Update(const AnimatorFrame& in, float dt) {
     hintBlend_ = Approach(hintBlend_, hint_ ? 1.0f : 0.0f, 5.0f, dt);
     glow_ = hintBlend_ * (0.6f + 0.4f * std::sin(glm::two_pi<float>() * 2.0f * time_));
     deadBlend_ = Approach(deadBlend_, dead_ ? 1.0f : 0.0f, 2.5f, dt);
+    if (idleStep || moving()) poseTime_ = time_;
 }
 
 bool CreatureAnimation::moving() const {
@@ -61,8 +62,8 @@ bool CreatureAnimation::moving() const {
 
 glm::mat4 CreatureAnimation::Root() const {
     float lift = run_ * 0.045f * std::abs(std::sin(phase_));
-    lift += hintBlend_ * 0.09f * std::abs(std::sin(glm::two_pi<float>() * 1.6f * time_));
-    glm::vec3 squash(1.0f, 1.0f + 0.015f * std::sin(glm::two_pi<float>() * 0.7f * time_), 1.0f);
+    lift += hintBlend_ * 0.09f * std::abs(std::sin(glm::two_pi<float>() * 1.6f * poseTime_));
+    glm::vec3 squash(1.0f, 1.0f + 0.015f * std::sin(glm::two_pi<float>() * 0.7f * poseTime_), 1.0f);
     if (jumpAge_ >= 0.0f) {
         if (jumpAge_ < kCrouch) {
             // Down into a crouch, then a quick spring at the end of the lead-in.
@@ -95,16 +96,16 @@ glm::mat4 CreatureAnimation::PartMatrix(PartRole role, glm::vec3 pivot) const {
                 const float u = lookAge_ / kLookDuration;
                 yaw = glm::radians(42.0f) * std::sin(glm::two_pi<float>() * u) * std::sin(glm::pi<float>() * u);
             }
-            yaw += hintBlend_ * glm::radians(10.0f) * std::sin(glm::two_pi<float>() * 0.9f * time_);
+            yaw += hintBlend_ * glm::radians(10.0f) * std::sin(glm::two_pi<float>() * 0.9f * poseTime_);
             const float nod = run_ * glm::radians(6.0f) * std::sin(phase_ * 2.0f) +
-                              glm::radians(3.0f) * std::sin(glm::two_pi<float>() * 0.35f * time_);
+                              glm::radians(3.0f) * std::sin(glm::two_pi<float>() * 0.35f * poseTime_);
             glm::mat4 turn = glm::rotate(glm::mat4(1.0f), yaw, {0, 1, 0}) * glm::rotate(glm::mat4(1.0f), nod, {1, 0, 0});
             return root * AboutPivot(pivot, turn);
         }
         case PartRole::Tail: {
-            const float wag = glm::radians(9.0f) * std::sin(glm::two_pi<float>() * 0.8f * time_) +
+            const float wag = glm::radians(9.0f) * std::sin(glm::two_pi<float>() * 0.8f * poseTime_) +
                               run_ * glm::radians(20.0f) * std::sin(phase_) +
-                              hintBlend_ * glm::radians(18.0f) * std::sin(glm::two_pi<float>() * 3.0f * time_);
+                              hintBlend_ * glm::radians(18.0f) * std::sin(glm::two_pi<float>() * 3.0f * poseTime_);
             return root * AboutPivot(pivot, glm::rotate(glm::mat4(1.0f), wag, {0, 1, 0}));
         }
         case PartRole::LegFrontLeft:

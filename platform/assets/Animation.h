@@ -29,7 +29,10 @@ struct AnimatorFrame {
 
 class CreatureAnimation {
 public:
-    void Update(const AnimatorFrame& in, float dt);
+    // idleStep: whether the idle breathing may take its next pose this frame. It steps at a lower
+    // rate than the display (all creatures together), so a board of idle dinosaurs changes on a
+    // few frames a second, not every one; a creature doing more moves on every frame.
+    void Update(const AnimatorFrame& in, float dt, bool idleStep = true);
 
     // Model-space matrix of a part (root motion included).
     glm::mat4 PartMatrix(PartRole role, glm::vec3 pivot) const;
@@ -45,6 +48,7 @@ private:
     glm::mat4 Root() const;
 
     float time_ = 0.0f;
+    float poseTime_ = 0.0f;  // the time the breathing and wagging are shown at
     float run_ = 0.0f;     // blend toward running
     float phase_ = 0.0f;   // stride phase, radians
     float jumpAge_ = -1.0f;

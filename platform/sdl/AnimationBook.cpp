@@ -1,9 +1,15 @@
 #include "platform/sdl/AnimationBook.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 void AnimationBook::Update(engine::World& world, float dt) {
     ++frame_;
+    const double before = clock_;
+    clock_ += std::max(dt, 0.0f);
+    const bool idleStep = std::floor(clock_ * kIdleStepsPerSecond) != std::floor(before * kIdleStepsPerSecond);
     world.ForEachObjectOfType<engine::Animator>(
         [&](engine::Animator& animator) {
             Entry& e = entries_[&animator];
@@ -18,7 +24,7 @@ void AnimationBook::Update(engine::World& world, float dt) {
             in.hideHint = animator.ConsumeTrigger("HideHint");
             in.lookAround = animator.ConsumeTrigger("LookAround");
             in.deadTrigger = animator.ConsumeTrigger("dead");
-            e.creature.Update(in, dt);
+            e.creature.Update(in, dt, idleStep);
             e.reveal.Update(animator.ConsumeTrigger("showControls"), dt);
         },
         true);

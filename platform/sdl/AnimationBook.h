@@ -15,6 +15,10 @@ namespace platform {
 
 class AnimationBook {
 public:
+    // Steps a second of the idle breathing: a pixel or less apart, so they look as smooth as the
+    // display's rate while a board of idle dinosaurs is drawn again on only these frames.
+    static constexpr double kIdleStepsPerSecond = 20.0;
+
     void Update(engine::World& world, float dt);
 
     // Null when the animator has not been seen yet.
@@ -33,6 +37,7 @@ private:
     };
     std::unordered_map<const engine::Animator*, Entry> entries_;
     uint64_t frame_ = 0;
+    double clock_ = 0.0;  // game time seen, for the idle breathing's steps
 };
 
 }  // namespace platform

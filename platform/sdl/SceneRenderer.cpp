@@ -429,6 +429,8 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
         item.outline = material.HasProperty("_OutlineWidth") ? material.GetFloat("_OutlineWidth") * kOutlineScale : -1.0f;
         item.animation = nullptr;
         item.glow = 0.0f;
+        item.screen = {};
+        item.key = 0;
         if (item.model->creature)
             if (const auto* animator = renderer.gameObject().GetComponentInParent<engine::Animator>()) {
                 item.animation = animations.Creature(animator);
@@ -442,7 +444,7 @@ void SceneRenderer::Gather(engine::World& world, const AnimationBook& animations
     stats_.meshes = static_cast<int>(items_.size());
 }
 
-void SceneRenderer::BuildBatches(bool moving, bool outlines, std::vector<Batch>& out) {
+void SceneRenderer::BuildBatches(bool moving, bool outlines, std::vector<Batch>& out, const PixelRect* clip) {
     out.clear();
     // Items by model, in the order their nearest one comes (items_ is sorted near to far), so the
     // near batches go first and the ground last.
@@ -450,6 +452,7 @@ void SceneRenderer::BuildBatches(bool moving, bool outlines, std::vector<Batch>&
     std::vector<const GpuModel*> order;
     for (const DrawItem& item : items_) {
         if (item.moving != moving || (outlines && item.outline <= 0.0f && item.glow <= 0.0f)) continue;
+        if (clip && !item.screen.Overlaps(*clip)) continue;
         auto& g = groups[item.model];
         if (g.empty()) order.push_back(item.model);
         g.push_back(&item);
@@ -529,7 +532,8 @@ void SceneRenderer::SetupLights(engine::World& world, glm::vec3 cameraPosition) 
 // ---------------------------------------------------------------------------------------------
 // passes
 
-void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt) {
+bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt,
+                         Overlay* overlay) {
     stats_ = {};
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -543,7 +547,8 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     if (!camera) {
         horizon_ = -1.0f;
         DrawSky(background);
-        return;
+        frameKept_ = false;
+        return false;
     }
 
     const glm::mat4 view = camera->ViewMatrix();
@@ -577,6 +582,25 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     MakeBackdropKey(viewProjection, cameraPosition, background, drawW, drawH);
     const bool drawBackdrop = !layered || !backdropKept_ || backdropKey_ != keptBackdropKey_;
 
+    // Drawn in rectangles: only where something changed since the last drawn frame, into the
+    // frame kept from it. Whole: a changed backdrop, a new frame, or asked so.
+    const bool partial = layered && overlay && drawW == width && drawH == height && presentReady_;
+    passes_.clear();
+    if (partial) {
+        overlay->Prepare(width, height);
+        MeasureMoving(viewProjection, drawW, drawH);
+        DirtyRegion region;
+        region.Reset(drawW, drawH);
+        MarkChanges(region, viewProjection, drawW, drawH);
+        const bool whole = drawBackdrop || !frameKept_ || wholeFrames_;
+        if (whole) region.AddAll();
+        else overlay->AddChanges(region);
+        for (const PixelRect& r : region.Rects(kMaxPasses)) passes_.push_back({r, {}, {}});
+    } else {
+        frameKept_ = false;
+        passes_.push_back({{0, 0, drawW, drawH}, {}, {}});
+    }
+
     // Every buffer of the frame is filled before the first draw: changing a buffer that earlier
     // draws still read makes software GL finish those draws first.
     instances_.clear();
@@ -586,8 +610,11 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         BuildBatches(false, false, backdropBatches_);
         BuildBatches(false, true, backdropOutlineBatches_);
     }
-    BuildBatches(true, false, batches_);
-    BuildBatches(true, true, outlineBatches_);
+    const bool onePass = passes_.size() == 1 && passes_[0].rect == PixelRect{0, 0, drawW, drawH};
+    for (Pass& pass : passes_) {
+        BuildBatches(true, false, pass.batches, onePass ? nullptr : &pass.rect);
+        BuildBatches(true, true, pass.outlines, onePass ? nullptr : &pass.rect);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)), instances_.data(),
                  GL_STREAM_DRAW);
@@ -621,42 +648,20 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         keptBackdropKey_.swap(backdropKey_);
         backdropKept_ = layered;
     }
-    if (layered) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
-        glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, drawW, drawH, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
-    }
-    DrawOpaque(batches_, viewProjection, cameraPosition);
-    DrawShadows(viewProjection, stillShadows_.size(), movingShadows_.size());
-    DrawOutlines(outlineBatches_, viewProjection);
-    DrawParticles(viewProjection);
-    if (layered) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-        // A frame smaller than the window is stretched smoothly; one of its size is copied as is.
-        const bool stretched = drawW != width || drawH != height;
-        if (presentReady_) {
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glDisable(GL_BLEND);
-            present_.Use();
-            present_.Set("uFrame", 0);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, frame_.color);
-            const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glBindVertexArray(presentVao_);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        } else {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!layered) {
+        DrawOpaque(passes_[0].batches, viewProjection, cameraPosition);
+        DrawShadows(viewProjection, stillShadows_.size(), movingShadows_.size());
+        DrawOutlines(passes_[0].outlines, viewProjection);
+        DrawParticles(viewProjection);
+    } else {
+        for (const Pass& pass : passes_)
+            DrawPass(pass.rect, pass.batches, pass.outlines, viewProjection, cameraPosition, partial ? overlay : nullptr,
+                     drawW, drawH);
+        if (partial) {
+            overlay->Commit();
+            frameKept_ = true;
         }
+        Present(width, height, drawW, drawH);
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -665,6 +670,177 @@ void SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+    return partial;
+}
+
+void SceneRenderer::DrawPass(const PixelRect& rect, const std::vector<Batch>& batches, const std::vector<Batch>& outlines,
+                             const glm::mat4& viewProjection, glm::vec3 cameraPosition, Overlay* overlay, int width,
+                             int height) {
+    ++stats_.passes;
+    stats_.passPixels += rect.area();
+    const bool whole = rect == PixelRect{0, 0, width, height};
+    if (whole) glDisable(GL_SCISSOR_TEST);
+    else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
+    glBlitFramebuffer(rect.x0, rect.y0, rect.x1, rect.y1, rect.x0, rect.y0, rect.x1, rect.y1,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
+    glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    DrawOpaque(batches, viewProjection, cameraPosition);
+    DrawShadows(viewProjection, stillShadows_.size(), movingShadows_.size());
+    DrawOutlines(outlines, viewProjection);
+    DrawParticles(viewProjection);
+    if (overlay) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        overlay->Draw(whole ? nullptr : &rect);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::Present(int width, int height, int drawW, int drawH) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    // A frame smaller than the window is stretched smoothly; one of its size is copied as is.
+    const bool stretched = drawW != width || drawH != height;
+    if (presentReady_) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        present_.Use();
+        present_.Set("uFrame", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, frame_.color);
+        const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glBindVertexArray(presentVao_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+PixelRect SceneRenderer::ScreenRect(const glm::mat4& viewProjection, const float* worldQuad, size_t corners, int width,
+                                    int height) const {
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (size_t i = 0; i < corners; ++i) {
+        const float* f = worldQuad + i * kQuadFloats;
+        const glm::vec4 c = viewProjection * glm::vec4(f[0], f[1], f[2], 1.0f);
+        if (c.w <= 1e-4f) return {0, 0, width, height};
+        const glm::vec2 p = (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(width, height);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    // A pixel of slack for the rasterizer's rounding and the soft edges.
+    return {static_cast<int>(std::floor(lo.x)) - 2, static_cast<int>(std::floor(lo.y)) - 2,
+            static_cast<int>(std::ceil(hi.x)) + 2, static_cast<int>(std::ceil(hi.y)) + 2};
+}
+
+void SceneRenderer::MeasureMoving(const glm::mat4& viewProjection, int width, int height) {
+    auto mix = [](uint64_t& h, const float* f, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= std::bit_cast<uint32_t>(f[i]);
+            h *= 1099511628211ull;
+        }
+    };
+    for (DrawItem& item : items_) {
+        if (!item.moving) continue;
+        uint64_t h = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(item.model);
+        mix(h, &item.color.x, 4);
+        mix(h, &item.emission.x, 3);
+        mix(h, &item.outline, 1);
+        mix(h, &item.glow, 1);
+        // The model's box, grown by its outline, under each part's pose.
+        const float grow = std::max(item.outline, 0.0f) + item.glow * 0.03f;
+        const glm::vec3 lo = item.model->boundsMin - glm::vec3(grow), hi = item.model->boundsMax + glm::vec3(grow);
+        glm::vec2 low(1e30f), high(-1e30f);
+        bool behind = false;
+        auto measure = [&](const glm::mat4& m) {
+            mix(h, &m[0][0], 16);
+            const glm::mat4 clip = viewProjection * m;
+            for (int k = 0; k < 8; ++k) {
+                const glm::vec4 c = clip * glm::vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1.0f);
+                if (c.w <= 1e-4f) {
+                    behind = true;
+                    continue;
+                }
+                const glm::vec2 p = (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(width, height);
+                low = glm::min(low, p);
+                high = glm::max(high, p);
+            }
+        };
+        if (item.animation)
+            for (const GpuPart& part : item.model->parts) measure(item.world * item.animation->PartMatrix(part.role, part.pivot));
+        else
+            measure(item.world);
+        item.key = h;
+        item.screen = behind || item.model->parts.empty()
+                          ? PixelRect{0, 0, width, height}
+                          : PixelRect{static_cast<int>(std::floor(low.x)) - 2, static_cast<int>(std::floor(low.y)) - 2,
+                                      static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
+    }
+}
+
+void SceneRenderer::MarkChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height) {
+    ++trackFrame_;
+    for (const DrawItem& item : items_) {
+        if (!item.moving) continue;
+        auto [it, fresh] = tracked_.try_emplace(item.owner);
+        Tracked& t = it->second;
+        if (fresh || t.seen + 1 != trackFrame_ || t.key != item.key) {
+            if (!fresh) region.Add(t.rect);
+            region.Add(item.screen);
+        }
+        t.key = item.key;
+        t.rect = item.screen;
+        t.seen = trackFrame_;
+    }
+    // Gone, hidden or turned still (a still one shows in the backdrop): where it was.
+    std::erase_if(tracked_, [&](const auto& entry) {
+        if (entry.second.seen == trackFrame_) return false;
+        region.Add(entry.second.rect);
+        return true;
+    });
+    for (size_t i = 0; i + 6 * kQuadFloats <= shadowChanges_.size(); i += 6 * kQuadFloats)
+        region.Add(ScreenRect(viewProjection, &shadowChanges_[i], 6, width, height));
+    // Sparks drift every frame: where they were and where they are.
+    for (const PixelRect& r : lastParticleRects_) region.Add(r);
+    lastParticleRects_.clear();
+    const glm::mat4 view = engine::Camera::main() ? engine::Camera::main()->ViewMatrix() : glm::mat4(1.0f);
+    const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
+    const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
+    for (const auto& [key, e] : emitters_)
+        for (const Particle& p : e.particles) {
+            const float size = p.size * (1.0f - 0.6f * p.age / p.life) * 0.5f;
+            float quad[4 * kQuadFloats] = {};
+            const glm::vec3 corners[4] = {p.position + (-right - up) * size, p.position + (right - up) * size,
+                                          p.position + (right + up) * size, p.position + (-right + up) * size};
+            for (int k = 0; k < 4; ++k) {
+                quad[k * kQuadFloats] = corners[k].x;
+                quad[k * kQuadFloats + 1] = corners[k].y;
+                quad[k * kQuadFloats + 2] = corners[k].z;
+            }
+            const PixelRect r = ScreenRect(viewProjection, quad, 4, width, height);
+            region.Add(r);
+            lastParticleRects_.push_back(r);
+        }
 }
 
 namespace {
@@ -754,6 +930,7 @@ void SceneRenderer::ReleaseTargets() {
         *t = Target{};
     }
     backdropKept_ = false;
+    frameKept_ = false;
 }
 
 void SceneRenderer::MakeBackdropKey(const glm::mat4& viewProjection, glm::vec3 cameraPosition,
@@ -855,6 +1032,7 @@ void SceneRenderer::DrawOpaque(const std::vector<Batch>& batches, const glm::mat
 }
 
 void SceneRenderer::MakeShadows() {
+    shadowChanges_.clear();
     stillShadows_.clear();
     movingShadows_.clear();
     ++shadowFrame_;
@@ -880,13 +1058,24 @@ void SceneRenderer::MakeShadows() {
         // sway never lifts it) goes into the kept backdrop; a moving one is drawn every frame.
         ShadowTrack& track = shadowTracks_[item.owner];
         const bool same = track.seen + 1 == shadowFrame_ && std::equal(std::begin(quad), std::end(quad), track.quad);
+        // A moving shadow redraws where it was and where it is (a still one is in the backdrop).
+        if (!same) {
+            if (track.seen + 1 == shadowFrame_ && track.stillFrames < kStillShadowFrames)
+                shadowChanges_.insert(shadowChanges_.end(), std::begin(track.quad), std::end(track.quad));
+            shadowChanges_.insert(shadowChanges_.end(), std::begin(quad), std::end(quad));
+        }
         track.stillFrames = same ? track.stillFrames + 1 : 0;
         track.seen = shadowFrame_;
         std::copy(std::begin(quad), std::end(quad), track.quad);
         std::vector<float>& out = track.stillFrames >= kStillShadowFrames ? stillShadows_ : movingShadows_;
         out.insert(out.end(), std::begin(quad), std::end(quad));
     }
-    std::erase_if(shadowTracks_, [this](const auto& entry) { return entry.second.seen != shadowFrame_; });
+    std::erase_if(shadowTracks_, [this](const auto& entry) {
+        if (entry.second.seen == shadowFrame_) return false;
+        if (entry.second.stillFrames < kStillShadowFrames)
+            shadowChanges_.insert(shadowChanges_.end(), std::begin(entry.second.quad), std::end(entry.second.quad));
+        return true;
+    });
 }
 
 void SceneRenderer::DrawShadows(const glm::mat4& viewProjection, size_t firstFloat, size_t floats) {
@@ -923,7 +1112,13 @@ void SceneRenderer::UpdateParticles(engine::World& world, float dt) {
     world.ForEachObjectOfType<engine::ParticleSystem>(
         [&](engine::ParticleSystem& ps) {
             Emitter& e = emitters_[&ps];
-            if (e.system.get() != &ps) e = Emitter{engine::Ref<engine::ParticleSystem>(&ps), 0, 0, false, {}};
+            // Its spread seeded by the order emitters appear in, never by an address: a run replays
+            // with the same sparks.
+            if (e.system.get() != &ps) {
+                e = Emitter{};
+                e.system = engine::Ref<engine::ParticleSystem>(&ps);
+                e.salt = ++emittersSeen_ * 0x9e3779b9u;
+            }
             const uint64_t emitted = ps.emittedCount();
             // Newly emitted particles follow the engine's own count, bursts included; a system seen for
             // the first time shows the particles it has out.
@@ -935,7 +1130,7 @@ void SceneRenderer::UpdateParticles(engine::World& world, float dt) {
             const glm::vec3 origin = ps.transform().position();
             const float scale = std::max(ps.transform().lossyScale().x, 0.05f);
             for (uint64_t i = 0; i < fresh && e.particles.size() < kMaxParticlesPerEmitter; ++i) {
-                const uint32_t s = ++e.seed * 2654435761u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps));
+                const uint32_t s = ++e.seed * 2654435761u + e.salt;
                 const float a = Hash01(s) * 6.2831853f;
                 const float up = Hash01(s + 1);
                 const float speed = 0.4f + 0.8f * Hash01(s + 2);

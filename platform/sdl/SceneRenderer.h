@@ -22,6 +22,14 @@
 // shape), stretched onto it: the window itself never needs a depth buffer. Where no target can be
 // made at all, everything is drawn straight to the window every frame.
 //
+// The finished frame is kept from one drawn frame to the next, with the overlay (the UI) drawn
+// into it. Only the rectangles where something changed are drawn again: there the backdrop is
+// copied back and everything that covers them (creatures, shadows, sparks, the UI) is drawn,
+// clipped to them. What changed: a creature whose pose, place, colour or detail changed (the
+// rectangle it covered and the one it covers now), a moving shadow, the sparks, and the parts of
+// the overlay that differ from the last frame. A changed backdrop, a new size or a first frame
+// draws the frame whole.
+//
 // Rules it draws by:
 //  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
 //    right-handed maths, so on screen their front faces are clockwise (glFrontFace(GL_CW)).
@@ -47,6 +55,7 @@
 #include "engine/World.h"
 #include "platform/assets/Models.h"
 #include "platform/sdl/AnimationBook.h"
+#include "platform/sdl/DirtyRegion.h"
 #include "platform/sdl/GlUtil.h"
 
 namespace platform {
@@ -79,13 +88,34 @@ public:
     // The size the scene is drawn at for a window of this size: the window's own, or scaled down
     // to the largest target, keeping its shape.
     void TargetSizeFor(int width, int height, int& targetWidth, int& targetHeight);
-    void Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt);
+    // What is drawn over the scene: the UI. Prepare takes this frame's picture of it; AddChanges
+    // marks where it differs from the one last committed; Draw draws it into the bound target,
+    // clipped to a rectangle (null: whole); Commit keeps this frame's as the one in the frame.
+    class Overlay {
+    public:
+        virtual ~Overlay() = default;
+        virtual void Prepare(int width, int height) = 0;
+        virtual void AddChanges(DirtyRegion& region) = 0;
+        virtual void Draw(const PixelRect* clip) = 0;
+        virtual void Commit() = 0;
+    };
+    // Draws the scene and puts it on the window. With an overlay, true when it was drawn into the
+    // frame too; false when the caller has to draw it onto the window after (straight drawing, a
+    // stretched frame).
+    bool Draw(engine::World& world, const AnimationBook& animations, int width, int height, float dt,
+              Overlay* overlay = nullptr);
+    // Every frame drawn whole, never only its changed rectangles: the picture to check them by.
+    void DrawWholeFrames(bool whole) { wholeFrames_ = whole; }
+    // The most rectangles one frame is drawn again in; each is a pass over everything in it.
+    static constexpr int kMaxPasses = 4;
 
     // Per-frame figures, for the stats overlay and the benchmarks.
     struct Stats {
         int meshes = 0;
         int drawCalls = 0;
         int particles = 0;
+        int passes = 0;             // rectangles drawn again (1 when whole)
+        long long passPixels = 0;   // their pixels
     };
     const Stats& stats() const { return stats_; }
     bool HasLiveParticles() const;
@@ -119,6 +149,8 @@ private:
         const assets::CreatureAnimation* animation;
         float sortDepth;  // near first, so hidden pixels fail the depth test before shading
         bool moving;      // a creature: drawn every frame, never kept in the backdrop
+        PixelRect screen; // a moving one's pixels, pose and outline included
+        uint64_t key;     // a moving one's shape, place and colours as drawn
     };
     // An off-screen colour (texture) and depth target the size of the window's drawable.
     struct Target {
@@ -142,6 +174,7 @@ private:
         engine::Ref<engine::ParticleSystem> system;
         uint64_t seenEmitted = 0;
         uint32_t seed = 0;
+        uint32_t salt = 0;  // from the order emitters appeared in
         bool primed = false;
         std::vector<Particle> particles;
     };
@@ -151,7 +184,17 @@ private:
     // pixelsAtUnitDepth: screen pixels that one scene unit covers at depth 1 (for picking detail).
     void Gather(engine::World& world, const AnimationBook& animations, const glm::mat4& view, float pixelsAtUnitDepth);
     // Batches of the moving items or of the still ones.
-    void BuildBatches(bool moving, bool outlines, std::vector<Batch>& out);
+    // Batches of the moving items or of the still ones (only those over `clip`, when given).
+    void BuildBatches(bool moving, bool outlines, std::vector<Batch>& out, const PixelRect* clip = nullptr);
+    // The moving items' screen rectangles and keys.
+    void MeasureMoving(const glm::mat4& viewProjection, int width, int height);
+    PixelRect ScreenRect(const glm::mat4& viewProjection, const float* worldQuad, size_t corners, int width, int height) const;
+    // Marks what moved since the last drawn frame; remembers this frame's for the next.
+    void MarkChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height);
+    // The frame's passes: the backdrop copied back over each rectangle, then what moves, and the overlay.
+    void DrawPass(const PixelRect& rect, const std::vector<Batch>& batches, const std::vector<Batch>& outlines,
+                  const glm::mat4& viewProjection, glm::vec3 cameraPosition, Overlay* overlay, int width, int height);
+    void Present(int width, int height, int drawW, int drawH);
     // True when both targets are there at this size (made or remade as needed).
     bool EnsureTargets(int width, int height);
     void ReleaseTargets();
@@ -201,8 +244,25 @@ private:
     uint64_t shadowFrame_ = 0;
     std::vector<float> stillShadows_, movingShadows_;  // quadScratch_ holds them, then the particles
     std::unordered_map<const engine::ParticleSystem*, Emitter> emitters_;
+    uint32_t emittersSeen_ = 0;
     std::vector<float> quadScratch_;
     Stats stats_;
+    bool wholeFrames_ = false;
+    bool frameKept_ = false;  // frame_ holds the last drawn frame, overlay included
+    struct Tracked {
+        uint64_t key = 0;
+        PixelRect rect;
+        uint64_t seen = 0;
+    };
+    std::unordered_map<const void*, Tracked> tracked_;  // moving items as last drawn
+    uint64_t trackFrame_ = 0;
+    std::vector<float> shadowChanges_;        // world quads of moving shadows that changed or went
+    std::vector<PixelRect> lastParticleRects_;
+    struct Pass {
+        PixelRect rect;
+        std::vector<Batch> batches, outlines;
+    };
+    std::vector<Pass> passes_;
 
     // Lights and fog of this frame.
     glm::vec3 lightDirection_{0.0f, -1.0f, 0.0f};

@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -177,7 +178,14 @@ public:
                     for (int i = 0; i < text->characterCount(); ++i) Mix(text->characterScale(i));
                 } else if (auto* g = dynamic_cast<const engine::Graphic*>(c.get())) {
                     Mix(g->DrawColor());
-                    if (auto* image = dynamic_cast<const engine::Image*>(g)) Mix(image->fillAmount);
+                    // A filling bar (the level's clock) counts when its end moves a whole pixel.
+                    if (auto* image = dynamic_cast<const engine::Image*>(g)) {
+                        if (image->type == engine::ImageType::Filled) {
+                            const engine::Rect r = image->GetDrawRect();
+                            Mix(static_cast<uint64_t>(std::lround(r.x)) << 48 ^ static_cast<uint64_t>(std::lround(r.y)) << 32 ^
+                                static_cast<uint64_t>(std::lround(r.xMax())) << 16 ^ static_cast<uint64_t>(std::lround(r.yMax())));
+                        }
+                    }
                 } else if (auto* rt = dynamic_cast<const engine::RectTransform*>(c.get())) {
                     Mix(glm::vec4(rt->anchorMin, rt->anchorMax));
                     Mix(glm::vec4(rt->sizeDelta, rt->pivot));
@@ -217,6 +225,115 @@ private:
     }
     uint64_t h_ = 0;
     uint64_t emitted_ = 0;
+};
+
+// The UI drawn over the scene, into the kept frame: each of ImGui's draw commands with a
+// fingerprint of what it draws (its vertices, texture, clip and the shader it is drawn with) and
+// the pixels it covers. A command in this frame's UI and not in the last one drawn, or the other
+// way round, marks its pixels as changed.
+class UiOverlay : public SceneRenderer::Overlay {
+public:
+    void Prepare(int width, int height) override {
+        width_ = width;
+        height_ = height;
+        current_.clear();
+        const ImDrawData* d = ImGui::GetDrawData();
+        if (!d || !d->Valid) return;
+        for (int l = 0; l < d->CmdListsCount; ++l) {
+            const ImDrawList* list = d->CmdLists[l];
+            uint64_t shader = 0;  // the last callback before a command sets the shader it is drawn with
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.UserCallback) {
+                    shader = reinterpret_cast<uintptr_t>(cmd.UserCallback) ^ reinterpret_cast<uintptr_t>(cmd.UserCallbackData);
+                    continue;
+                }
+                if (cmd.ElemCount == 0) continue;
+                uint64_t h = 1469598103934665603ull;
+                auto mix = [&h](uint64_t v) {
+                    h ^= v;
+                    h *= 1099511628211ull;
+                };
+                auto bits = [](float f) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(f)); };
+                mix(shader);
+                mix(reinterpret_cast<uintptr_t>(cmd.TextureId));
+                mix(bits(cmd.ClipRect.x) | bits(cmd.ClipRect.y) << 32);
+                mix(bits(cmd.ClipRect.z) | bits(cmd.ClipRect.w) << 32);
+                float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+                for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                    const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
+                    mix(bits(v.pos.x) | bits(v.pos.y) << 32);
+                    mix(bits(v.uv.x) | bits(v.uv.y) << 32);
+                    mix(v.col);
+                    x0 = std::min(x0, v.pos.x);
+                    y0 = std::min(y0, v.pos.y);
+                    x1 = std::max(x1, v.pos.x);
+                    y1 = std::max(y1, v.pos.y);
+                }
+                // Its pixels (top-left origin), within its clip, then the frame's bottom-left origin.
+                x0 = std::max(x0, cmd.ClipRect.x);
+                y0 = std::max(y0, cmd.ClipRect.y);
+                x1 = std::min(x1, cmd.ClipRect.z);
+                y1 = std::min(y1, cmd.ClipRect.w);
+                PixelRect r;
+                if (x1 > x0 && y1 > y0)
+                    r = {static_cast<int>(std::floor(x0)) - 1, height - static_cast<int>(std::ceil(y1)) - 1,
+                         static_cast<int>(std::ceil(x1)) + 1, height - static_cast<int>(std::floor(y0)) + 1};
+                current_.push_back({h, r});
+            }
+        }
+        std::sort(current_.begin(), current_.end(), [](const Command& a, const Command& b) { return a.hash < b.hash; });
+    }
+
+    void AddChanges(DirtyRegion& region) override {
+        // The commands in one frame and not in the other (both sorted by fingerprint).
+        size_t a = 0, b = 0;
+        while (a < current_.size() || b < committed_.size()) {
+            if (b == committed_.size() || (a < current_.size() && current_[a].hash < committed_[b].hash))
+                region.Add(current_[a++].rect);
+            else if (a == current_.size() || committed_[b].hash < current_[a].hash)
+                region.Add(committed_[b++].rect);
+            else {
+                ++a;
+                ++b;
+            }
+        }
+    }
+
+    void Draw(const PixelRect* clip) override {
+        ImDrawData* d = ImGui::GetDrawData();
+        if (!d || !d->Valid) return;
+        if (!clip) {
+            ImGui_ImplOpenGL3_RenderDrawData(d);
+            return;
+        }
+        // Every command clipped to the rectangle as well (ImGui's clips are top-left based).
+        const ImVec4 c(static_cast<float>(clip->x0), static_cast<float>(height_ - clip->y1), static_cast<float>(clip->x1),
+                       static_cast<float>(height_ - clip->y0));
+        saved_.clear();
+        for (int l = 0; l < d->CmdListsCount; ++l)
+            for (ImDrawCmd& cmd : d->CmdLists[l]->CmdBuffer) {
+                saved_.push_back(cmd.ClipRect);
+                ImVec4 r(std::max(cmd.ClipRect.x, c.x), std::max(cmd.ClipRect.y, c.y), std::min(cmd.ClipRect.z, c.z),
+                         std::min(cmd.ClipRect.w, c.w));
+                if (r.z <= r.x || r.w <= r.y) r = ImVec4(0, 0, 0, 0);  // drawn nowhere: skipped
+                cmd.ClipRect = r;
+            }
+        ImGui_ImplOpenGL3_RenderDrawData(d);
+        size_t i = 0;
+        for (int l = 0; l < d->CmdListsCount; ++l)
+            for (ImDrawCmd& cmd : d->CmdLists[l]->CmdBuffer) cmd.ClipRect = saved_[i++];
+    }
+
+    void Commit() override { committed_.swap(current_); }
+
+private:
+    struct Command {
+        uint64_t hash;
+        PixelRect rect;
+    };
+    int width_ = 0, height_ = 0;
+    std::vector<Command> current_, committed_;
+    std::vector<ImVec4> saved_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -306,6 +423,7 @@ public:
         scene_ = std::make_unique<SceneRenderer>();
         if (!options.offScreen) scene_->DrawStraightToTheWindow();
         scene_->LimitTargetSize(options.largestTarget);
+        scene_->DrawWholeFrames(options.wholeFrames);
         if (!scene_->Initialize()) return false;
         const auto tScene = Clock::now();
         if (options.audio) audio_.Open();
@@ -518,7 +636,7 @@ public:
     void Render(float dt) {
         const auto t0 = Clock::now();
         animations_.Update(*world_, dt);
-        scene_->Draw(*world_, animations_, drawableW_, drawableH_, dt);
+        // The UI first: the scene renderer draws it into the kept frame where it changed.
         ImGui_ImplOpenGL3_NewFrame();
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
@@ -528,7 +646,8 @@ public:
         ui_.Draw(*world_, animations_, drawableW_, drawableH_);
         if (showStats_) DrawStats();
         ImGui::Render();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (!scene_->Draw(*world_, animations_, drawableW_, drawableH_, dt, &overlay_))
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         lastRenderMs_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     }
 
@@ -577,6 +696,7 @@ public:
     AnimationBook animations_;
     std::unique_ptr<SceneRenderer> scene_;
     UiRenderer ui_;
+    UiOverlay overlay_;
     MixerAudio audio_;
 };
 
@@ -664,6 +784,8 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     constexpr int kCalmDrawFrames = 3;
     uint64_t lastEmitted = 0;
     int sinceDrawn = 0;
+    constexpr int kSparseChangeFrames = 6;  // changes further apart than this are not movement
+    int framesSinceChange = kSparseChangeFrames;
     float undrawnTime = 0.0f;  // game time of the frames not drawn since the last drawn one
 
     while (!window.quit_) {
@@ -704,17 +826,20 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
             ((SDL_GetWindowFlags(window.window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) != (fullscreen == 1))
             window.ToggleFullscreen();  // the settings screen's choice
         const uint64_t sig = signature.Of(world);
-        if (sig != lastSignature || window.dirty_ || window.Busy()) {
-            lastSignature = sig;
-            lastChange = now;
-        }
+        // A change now and then (the clock's digits, its bar moving a pixel) is drawn at once but
+        // leaves a calm screen calm; changes on frames close together are movement.
+        const bool changed = sig != lastSignature;
+        bool mustDraw = changed;
+        if ((changed && framesSinceChange < kSparseChangeFrames) || window.dirty_ || window.Busy()) lastChange = now;
+        framesSinceChange = changed ? 0 : framesSinceChange + 1;
+        lastSignature = sig;
         const bool sparkling = window.Sparkling() || signature.emitted() != lastEmitted;
         lastEmitted = signature.emitted();
         const double still = std::min(std::chrono::duration<double>(now - lastChange).count(),
                                       std::chrono::duration<double>(now - window.lastInput_).count());
         // Nothing moved, nothing was touched: the picture on screen is still right.
-        const bool idle = still > kIdleAfter && !sparkling;
-        const bool calm = !idle && still > kCalmAfter && ++sinceDrawn < kCalmDrawFrames;
+        const bool idle = still > kIdleAfter && !sparkling && !mustDraw;
+        const bool calm = !idle && still > kCalmAfter && !mustDraw && ++sinceDrawn < kCalmDrawFrames;
         if (idle || calm) undrawnTime += world.deltaTime();
         if (idle) undrawnTime = 0.0f;  // a still screen has nothing to catch up on
         if (!idle && !calm) {

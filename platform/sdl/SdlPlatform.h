@@ -35,6 +35,8 @@ struct WindowOptions {
                                // cannot draw off screen (tests take that path with it)
     int largestTarget = 0;     // largest off-screen target side, below the GL's own (0: the GL's
                                // own); as a GL with small textures would have it
+    bool wholeFrames = false;  // every frame drawn whole, never only what changed (the picture
+                               // tests check the partly drawn frames by)
     int frames = -1;           // RunWindowed: stop after this many frames (-1: until quit)
     // RunWindowed: a file that gets one line per frame, "frame wall_ms cpu_ms": the wall time from
     // the frame's start to the next one's (drawing, swap and the wait for the display included) and

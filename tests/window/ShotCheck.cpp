@@ -121,7 +121,7 @@ int CheckTexts(const Image& img, const Description& d) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS [RATE CHANNELS] | same SHOT.png SHOT.txt OTHER.png\n");
+        std::fprintf(stderr, "usage: shot_check board|menu SHOT.png SHOT.txt | picture SHOT.png W H | pixel SHOT.png X Y | sound FILE SECONDS [RATE CHANNELS] | same SHOT.png SHOT.txt OTHER.png | identical SHOT.png OTHER.png\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -160,6 +160,34 @@ int main(int argc, char** argv) {
     if (mode == "pixel" && argc >= 5) {
         const unsigned char* p = img.At(std::atoi(argv[3]), std::atoi(argv[4]));
         std::printf("%d %d %d\n", p[0], p[1], p[2]);
+        return 0;
+    }
+    if (mode == "identical") {
+        // Every pixel as in the other picture (argv[3]), to within a step of rounding.
+        Image other;
+        if (!other.Load(argv[3]) || other.w != img.w || other.h != img.h) {
+            std::printf("FAIL cannot read %s, or it is another size\n", argv[3]);
+            return 1;
+        }
+        int differ = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const unsigned char* a = img.At(x, y);
+                const unsigned char* b = other.At(x, y);
+                if (std::abs(a[0] - b[0]) > 1 || std::abs(a[1] - b[1]) > 1 || std::abs(a[2] - b[2]) > 1) {
+                    if (differ++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+            }
+        std::printf("%d of %d pixels differ", differ, img.w * img.h);
+        if (differ) std::printf(", the first at (%d, %d)", firstX, firstY);
+        std::printf("\n");
+        if (differ) {
+            std::printf("FAIL the picture is not the one in %s\n", argv[3]);
+            return 1;
+        }
         return 0;
     }
     Description d;

@@ -4,13 +4,18 @@
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
 //               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--hide-creatures-at-frame K]
 //               [--straight] [--oversize-at-frame K] [--largest-target N] [--resize-at-frame K WxH]
+//               [--tap-at-point K X Y]... [--whole-frames]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
 // through the engine's input like a player's tap (it starts a level waiting for the first tap).
+// --tap-at-point does the same on the picture's pixel (X, Y), top-left origin; it may be given
+// many times. --whole-frames draws every frame whole, never only the rectangles that changed: the
+// picture the partly drawn frames must match.
 // --recolor-at-frame paints every tile sky blue before frame K: the picture must show the new
 // colour, not a backdrop kept from before. --hide-creatures-at-frame hides every dinosaur before
-// frame K: their shadows, kept in the backdrop while they stood still, must go with them. --straight draws the scene straight to the window, the
+// frame K: their shadows, kept in the backdrop while they stood still, must go with them.
+// --hide-walkers-at-frame hides only the walking ones (the others keep the backdrop as it is). --straight draws the scene straight to the window, the
 // way taken where the GL cannot draw off screen (the window then opens again with a depth buffer).
 //
 // --oversize-at-frame makes the window wider than the largest texture before frame K (off-screen
@@ -113,12 +118,18 @@ int main(int argc, char** argv) {
     int tapAt = -1;
     int recolorAt = -1;
     int hideAt = -1;
+    bool walkersOnly = false;
     int oversizeAt = -1;
     int resizeAt = -1, resizeW = 0, resizeH = 0;
     bool wasOversized = false;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
     bool run = false;
+    struct Tap {
+        int frame;
+        float x, y;
+    };
+    std::vector<Tap> taps;
     platform::WindowOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -130,8 +141,19 @@ int main(int argc, char** argv) {
         else if (a == "--run") run = true;
         else if (a == "--level") level = std::atoi(next().c_str());
         else if (a == "--tap-at-frame") tapAt = std::atoi(next().c_str());
+        else if (a == "--tap-at-point") {
+            const int k = std::atoi(next().c_str());
+            const float x = static_cast<float>(std::atof(next().c_str()));
+            const float y = static_cast<float>(std::atof(next().c_str()));
+            taps.push_back({k, x, y});
+        }
+        else if (a == "--whole-frames") options.wholeFrames = true;
         else if (a == "--recolor-at-frame") recolorAt = std::atoi(next().c_str());
         else if (a == "--hide-creatures-at-frame") hideAt = std::atoi(next().c_str());
+        else if (a == "--hide-walkers-at-frame") {
+            hideAt = std::atoi(next().c_str());
+            walkersOnly = true;
+        }
         else if (a == "--oversize-at-frame") oversizeAt = std::atoi(next().c_str());
         else if (a == "--content") content = next();
         else if (a == "--data") dataFolder = next();
@@ -168,9 +190,14 @@ int main(int argc, char** argv) {
     engine::Resources::SetContentRoot(content);
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
-    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0 || resizeAt >= 0)
-        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, resizeAt, resizeW, resizeH, &wasOversized,
-                               &options](engine::World& w, int frame) {
+    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0 || resizeAt >= 0 || !taps.empty())
+        options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, resizeAt, resizeW, resizeH, &wasOversized, &options,
+                               taps, walkersOnly](engine::World& w, int frame) {
+            for (const Tap& t : taps) {
+                const glm::vec2 p(t.x, static_cast<float>(w.screenHeight()) - t.y);
+                if (frame == t.frame) w.input().QueueMouseButton(0, true, p);
+                if (frame == t.frame + 2) w.input().QueueMouseButton(0, false, p);
+            }
             if (frame == resizeAt)
                 if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_SetWindowSize(window, resizeW, resizeH);
             if (oversizeAt >= 0 && (frame == oversizeAt || frame == oversizeAt + 6)) {
@@ -194,8 +221,10 @@ int main(int argc, char** argv) {
                     if (r.mesh == "Cell") r.material().color = {0.35f, 0.62f, 0.95f, 1.0f};
                 });
             if (frame == hideAt)
-                w.ForEachObjectOfType<engine::MeshRenderer>([](engine::MeshRenderer& r) {
-                    if (r.mesh.rfind("Dinosaur/", 0) == 0) r.SetEnabled(false);
+                w.ForEachObjectOfType<engine::MeshRenderer>([walkersOnly](engine::MeshRenderer& r) {
+                    if (r.mesh.rfind("Dinosaur/", 0) != 0) return;
+                    const auto* animator = r.gameObject().GetComponentInParent<engine::Animator>();
+                    if (!walkersOnly || (animator && animator->GetBool("isRunning"))) r.SetEnabled(false);
                 });
         };
 

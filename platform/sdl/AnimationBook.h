@@ -15,9 +15,10 @@ namespace platform {
 
 class AnimationBook {
 public:
-    // Steps a second of the idle breathing: a pixel or less apart, so they look as smooth as the
-    // display's rate while a board of idle dinosaurs is drawn again on only these frames.
-    static constexpr double kIdleStepsPerSecond = 20.0;
+    // Steps a second of the idle breathing and wagging: slow motions (under a cycle a second),
+    // so a step moves a tail's tip a pixel or two at most, while a board of idle dinosaurs is
+    // drawn again on only these frames. Walks, jumps and hints move on every frame.
+    static constexpr double kIdleStepsPerSecond = 10.0;
 
     void Update(engine::World& world, float dt);
 

@@ -548,6 +548,8 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         horizon_ = -1.0f;
         DrawSky(background);
         frameKept_ = false;
+        windowStale_ = true;
+        checkPending_ = false;
         return false;
     }
 
@@ -598,6 +600,8 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         for (const PixelRect& r : region.Rects(kMaxPasses)) passes_.push_back({r, {}, {}});
     } else {
         frameKept_ = false;
+        windowStale_ = true;  // the UI goes straight onto the window: a check would misread it
+        checkPending_ = false;
         passes_.push_back({{0, 0, drawW, drawH}, {}, {}});
     }
 
@@ -661,7 +665,7 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
             overlay->Commit();
             frameKept_ = true;
         }
-        Present(width, height, drawW, drawH);
+        Present(width, height, drawW, drawH, partial);
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -710,7 +714,13 @@ void SceneRenderer::DrawPass(const PixelRect& rect, const std::vector<Batch>& ba
     glDisable(GL_SCISSOR_TEST);
 }
 
-void SceneRenderer::Present(int width, int height, int drawW, int drawH) {
+void SceneRenderer::Present(int width, int height, int drawW, int drawH, bool partial) {
+    const bool check = partial && presentChanges_ && presentReady_;
+    if (check) CheckKeptWindow();
+    // Only the rectangles drawn again, where the window kept the rest of the last frame; a whole
+    // frame anyway when the window may have lost it.
+    const bool onlyChanges = check && windowKept_ == KeptWindow::Kept && !windowStale_;
+    windowStale_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     // A frame smaller than the window is stretched smoothly; one of its size is copied as is.
@@ -727,13 +737,73 @@ void SceneRenderer::Present(int width, int height, int drawW, int drawH) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glBindVertexArray(presentVao_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (!onlyChanges) {
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            std::vector<PixelRect> rects;
+            for (const Pass& pass : passes_) rects.push_back(pass.rect);
+            if (restoreCorner_) rects.push_back({0, 0, 1, 1});  // the check's mark goes
+            for (const PixelRect& r : rects) {
+                glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            }
+            glDisable(GL_SCISSOR_TEST);
+        }
+        restoreCorner_ = false;
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, drawW, drawH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, stretched ? GL_LINEAR : GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (check && --framesToCheck_ <= 0) MarkKeptWindowCheck();
+}
+
+// The check: the frame's corner pixel goes on the window with one bit of its blue flipped (no one
+// can see it), and the next frame reads the window's corner before anything is put on it. A
+// window that kept its picture shows the mark; one that swaps between buffers shows an older
+// frame's corner. Passed a few times in a row, only changes go on the window; checked again every
+// couple of seconds; failed once, the window gets whole frames (and is checked again later).
+void SceneRenderer::MarkKeptWindowCheck() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, mark_);
+    mark_[0] ^= 1;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClearColor(mark_[2] / 255.0f, mark_[1] / 255.0f, mark_[0] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    checkPending_ = true;
+    restoreCorner_ = true;
+}
+
+void SceneRenderer::CheckKeptWindow() {
+    if (!checkPending_) return;
+    checkPending_ = false;
+    if (windowStale_) return;  // resized or shown again since: says nothing
+    unsigned char seen[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, seen);
+    const bool kept = seen[0] == mark_[0] && seen[1] == mark_[1] && seen[2] == mark_[2];
+    if (kept) {
+        keptChecks_ = std::min(keptChecks_ + 1, kChecksToTrust);
+        if (keptChecks_ >= kChecksToTrust) {
+            if (windowKept_ != KeptWindow::Kept) engine::Log::Info("Renderer: the window keeps its picture; only changes go on it");
+            windowKept_ = KeptWindow::Kept;
+        }
+        framesToCheck_ = windowKept_ == KeptWindow::Kept ? kFramesBetweenChecks : 1;
+    } else {
+        if (windowKept_ == KeptWindow::Kept) engine::Log::Info("Renderer: the window no longer keeps its picture; whole frames go on it");
+        windowKept_ = KeptWindow::Unknown;
+        keptChecks_ = 0;
+        framesToCheck_ = kFramesBetweenChecks * 5;
+        windowStale_ = true;  // the mark and whatever else is there go
     }
 }
 

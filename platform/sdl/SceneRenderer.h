@@ -106,6 +106,15 @@ public:
               Overlay* overlay = nullptr);
     // Every frame drawn whole, never only its changed rectangles: the picture to check them by.
     void DrawWholeFrames(bool whole) { wholeFrames_ = whole; }
+    // The window lost or may have lost what was put on it (resized, shown again, made fullscreen):
+    // the next frame goes onto it whole.
+    void ForgetWindow() { windowStale_ = true; }
+    // Software GL: putting a whole frame on the window costs a few milliseconds, so where the
+    // window keeps its picture between frames (checked now and then, never assumed) only what
+    // changed is put on it. Off: always whole.
+    void PutOnlyChangesOnWindow(bool on) { presentChanges_ = on; }
+    // Whether the last frames were put on the window only where they changed.
+    bool PresentsChanges() const { return windowKept_ == KeptWindow::Kept; }
     // The most rectangles one frame is drawn again in; each is a pass over everything in it.
     static constexpr int kMaxPasses = 4;
 
@@ -194,7 +203,13 @@ private:
     // The frame's passes: the backdrop copied back over each rectangle, then what moves, and the overlay.
     void DrawPass(const PixelRect& rect, const std::vector<Batch>& batches, const std::vector<Batch>& outlines,
                   const glm::mat4& viewProjection, glm::vec3 cameraPosition, Overlay* overlay, int width, int height);
-    void Present(int width, int height, int drawW, int drawH);
+    // Puts the frame on the window: only the rectangles drawn again when the window is known to
+    // keep what was put on it, else all of it.
+    void Present(int width, int height, int drawW, int drawH, bool partial);
+    // Whether the window's back buffer still holds the last frame put on it after a swap, checked
+    // with a one-bit mark on its corner pixel (see PresentRects).
+    void CheckKeptWindow();
+    void MarkKeptWindowCheck();
     // True when both targets are there at this size (made or remade as needed).
     bool EnsureTargets(int width, int height);
     void ReleaseTargets();
@@ -263,6 +278,18 @@ private:
         std::vector<Batch> batches, outlines;
     };
     std::vector<Pass> passes_;
+    // The window's picture between frames.
+    enum class KeptWindow { Unknown, Kept };
+    KeptWindow windowKept_ = KeptWindow::Unknown;
+    bool presentChanges_ = false;   // asked for, and software GL
+    bool windowStale_ = true;       // the next present is whole
+    int keptChecks_ = 0;            // checks in a row the window passed
+    long long framesToCheck_ = 0;   // frames until the next check
+    bool checkPending_ = false;     // a mark is on the window's corner, to be read next frame
+    unsigned char mark_[4] = {};    // what the corner holds if the window kept it (blue, green, red)
+    bool restoreCorner_ = false;    // the corner pixel goes on the window again this frame
+    static constexpr int kChecksToTrust = 3;
+    static constexpr long long kFramesBetweenChecks = 120;
 
     // Lights and fog of this frame.
     glm::vec3 lightDirection_{0.0f, -1.0f, 0.0f};

@@ -424,6 +424,13 @@ public:
         if (!options.offScreen) scene_->DrawStraightToTheWindow();
         scene_->LimitTargetSize(options.largestTarget);
         scene_->DrawWholeFrames(options.wholeFrames);
+        // Software GL pays a few milliseconds for every whole frame put on the window; a GPU does
+        // not, and reading its window back would stall it.
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string name = renderer ? renderer : "";
+        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                              name.find("Software Rasterizer") != std::string::npos || name.find("swrast") != std::string::npos;
+        scene_->PutOnlyChangesOnWindow(options.presentChanges && software && !options.wholeFrames);
         if (!scene_->Initialize()) return false;
         const auto tScene = Clock::now();
         if (options.audio) audio_.Open();
@@ -545,6 +552,7 @@ public:
                 if (!focused_ || minimized_) audio_.Suspend();
                 else audio_.Resume();
                 dirty_ = true;
+                if (scene_) scene_->ForgetWindow();
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
@@ -623,6 +631,7 @@ public:
         SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
         if (drawableW_ > 0 && drawableH_ > 0) world_->SetScreenSize(drawableW_, drawableH_);
         dirty_ = true;
+        if (scene_) scene_->ForgetWindow();
     }
 
     void ToggleFullscreen() {

@@ -37,6 +37,8 @@ struct WindowOptions {
                                // own); as a GL with small textures would have it
     bool wholeFrames = false;  // every frame drawn whole, never only what changed (the picture
                                // tests check the partly drawn frames by)
+    bool presentChanges = true; // software GL: only what changed goes onto a window that keeps its
+                               // picture between frames (checked as it runs)
     int frames = -1;           // RunWindowed: stop after this many frames (-1: until quit)
     // RunWindowed: a file that gets one line per frame, "frame wall_ms cpu_ms": the wall time from
     // the frame's start to the next one's (drawing, swap and the wait for the display included) and

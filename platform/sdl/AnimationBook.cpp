@@ -3,13 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Camera.h"
+
 namespace platform {
 
-void AnimationBook::Update(engine::World& world, float dt) {
+void AnimationBook::Update(engine::World& world, float dt, bool spreadSteps) {
     ++frame_;
     const double before = clock_;
     clock_ += std::max(dt, 0.0f);
-    const bool idleStep = std::floor(clock_ * kIdleStepsPerSecond) != std::floor(before * kIdleStepsPerSecond);
+    // The idle steps of one band of the screen at a time: the dinosaurs are put in bands by their
+    // height on screen, and each band steps a fraction of the period after the one below it, so a
+    // frame draws one band again rather than the whole board every few frames.
+    const engine::Camera* camera = engine::Camera::main();
+    auto height = [camera](const engine::Animator& animator) {
+        return camera ? camera->WorldToScreenPoint(animator.transform().position()).y : 0.0f;
+    };
+    float low = 1e30f, high = -1e30f;
+    world.ForEachObjectOfType<engine::Animator>(
+        [&](engine::Animator& animator) {
+            const float y = height(animator);
+            low = std::min(low, y);
+            high = std::max(high, y);
+        },
+        true);
     world.ForEachObjectOfType<engine::Animator>(
         [&](engine::Animator& animator) {
             Entry& e = entries_[&animator];
@@ -24,6 +40,11 @@ void AnimationBook::Update(engine::World& world, float dt) {
             in.hideHint = animator.ConsumeTrigger("HideHint");
             in.lookAround = animator.ConsumeTrigger("LookAround");
             in.deadTrigger = animator.ConsumeTrigger("dead");
+            const float span = high - low;
+            const int band = spreadSteps && span > 1.0f ? std::clamp(static_cast<int>(kIdleBands * (height(animator) - low) / span), 0, kIdleBands - 1) : 0;
+            const double phase = static_cast<double>(band) / kIdleBands;
+            const bool idleStep = std::floor(clock_ * kIdleStepsPerSecond + phase) !=
+                                  std::floor(before * kIdleStepsPerSecond + phase);
             e.creature.Update(in, dt, idleStep);
             e.reveal.Update(animator.ConsumeTrigger("showControls"), dt);
         },

@@ -19,8 +19,11 @@ public:
     // so a step moves a tail's tip a pixel or two at most, while a board of idle dinosaurs is
     // drawn again on only these frames. Walks, jumps and hints move on every frame.
     static constexpr double kIdleStepsPerSecond = 10.0;
+    // Bands of the screen whose dinosaurs take their idle steps at different moments.
+    static constexpr int kIdleBands = 6;
 
-    void Update(engine::World& world, float dt);
+    // spreadSteps: the idle steps go band by band; false: all together.
+    void Update(engine::World& world, float dt, bool spreadSteps = true);
 
     // Null when the animator has not been seen yet.
     const assets::CreatureAnimation* Creature(const engine::Animator* animator) const;

@@ -581,22 +581,32 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     SetupLights(world, cameraPosition);
     MakeShadows();
 
-    MakeBackdropKey(viewProjection, cameraPosition, background, drawW, drawH);
-    const bool drawBackdrop = !layered || !backdropKept_ || backdropKey_ != keptBackdropKey_;
-
     // Drawn in rectangles: only where something changed since the last drawn frame, into the
-    // frame kept from it. Whole: a changed backdrop, a new frame, or asked so.
+    // frame kept from it. Whole: a new frame, a new camera, light or size, or asked so.
     const bool partial = layered && overlay && drawW == width && drawH == height && presentReady_;
+    MakeBackdropKey(viewProjection, cameraPosition, background, drawW, drawH);
+    MeasureItems(viewProjection, drawW, drawH);
+    // The backdrop, likewise: drawn again where a still object or a still shadow changed.
+    DirtyRegion backdropRegion;
+    backdropRegion.Reset(drawW, drawH);
+    MarkBackdropChanges(backdropRegion, viewProjection, drawW, drawH);
+    const bool wholeBackdrop = !layered || !backdropKept_ || backdropKey_ != keptBackdropKey_ ||
+                               ((!partial || wholeFrames_) && !backdropRegion.empty());
+    backdropPasses_.clear();
+    if (wholeBackdrop) backdropPasses_.push_back({{0, 0, drawW, drawH}, {}, {}});
+    else
+        for (const PixelRect& r : backdropRegion.Rects(kMaxPasses)) backdropPasses_.push_back({r, {}, {}});
+    const bool drawBackdrop = !backdropPasses_.empty();
     passes_.clear();
     if (partial) {
         overlay->Prepare(width, height);
-        MeasureMoving(viewProjection, drawW, drawH);
         DirtyRegion region;
         region.Reset(drawW, drawH);
         MarkChanges(region, viewProjection, drawW, drawH);
-        const bool whole = drawBackdrop || !frameKept_ || wholeFrames_;
+        const bool whole = wholeBackdrop || !frameKept_ || wholeFrames_;
         if (whole) region.AddAll();
         else overlay->AddChanges(region);
+        for (const Pass& b : backdropPasses_) region.Add(b.rect);
         for (const PixelRect& r : region.Rects(kMaxPasses)) passes_.push_back({r, {}, {}});
     } else {
         frameKept_ = false;
@@ -608,11 +618,9 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     // Every buffer of the frame is filled before the first draw: changing a buffer that earlier
     // draws still read makes software GL finish those draws first.
     instances_.clear();
-    backdropBatches_.clear();
-    backdropOutlineBatches_.clear();
-    if (drawBackdrop) {
-        BuildBatches(false, false, backdropBatches_);
-        BuildBatches(false, true, backdropOutlineBatches_);
+    for (Pass& pass : backdropPasses_) {
+        BuildBatches(false, false, pass.batches, wholeBackdrop ? nullptr : &pass.rect);
+        BuildBatches(false, true, pass.outlines, wholeBackdrop ? nullptr : &pass.rect);
     }
     const bool onePass = passes_.size() == 1 && passes_[0].rect == PixelRect{0, 0, drawW, drawH};
     for (Pass& pass : passes_) {
@@ -639,16 +647,22 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
 
     if (layered) glViewport(0, 0, drawW, drawH);
     if (drawBackdrop) {
-        if (layered) {
-            glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
-            glClear(GL_DEPTH_BUFFER_BIT);
+        if (layered) glBindFramebuffer(GL_FRAMEBUFFER, backdrop_.fbo);
+        const bool sky = !GroundFillsView(*camera);
+        for (const Pass& pass : backdropPasses_) {
+            if (!wholeBackdrop) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(pass.rect.x0, pass.rect.y0, pass.rect.x1 - pass.rect.x0, pass.rect.y1 - pass.rect.y0);
+            }
+            if (layered) glClear(GL_DEPTH_BUFFER_BIT);
+            DrawOpaque(pass.batches, viewProjection, cameraPosition);
+            DrawShadows(viewProjection, 0, stillShadows_.size());
+            // After the meshes, so only the pixels they left uncovered are shaded; not at all when
+            // the ground fills the view.
+            if (sky) DrawSky(background);
+            DrawOutlines(pass.outlines, viewProjection);
+            glDisable(GL_SCISSOR_TEST);
         }
-        DrawOpaque(backdropBatches_, viewProjection, cameraPosition);
-        DrawShadows(viewProjection, 0, stillShadows_.size());
-        // After the meshes, so only the pixels they left uncovered are shaded; not at all when the
-        // ground fills the view.
-        if (!GroundFillsView(*camera)) DrawSky(background);
-        DrawOutlines(backdropOutlineBatches_, viewProjection);
         keptBackdropKey_.swap(backdropKey_);
         backdropKept_ = layered;
     }
@@ -823,7 +837,7 @@ PixelRect SceneRenderer::ScreenRect(const glm::mat4& viewProjection, const float
             static_cast<int>(std::ceil(hi.x)) + 2, static_cast<int>(std::ceil(hi.y)) + 2};
 }
 
-void SceneRenderer::MeasureMoving(const glm::mat4& viewProjection, int width, int height) {
+void SceneRenderer::MeasureItems(const glm::mat4& viewProjection, int width, int height) {
     auto mix = [](uint64_t& h, const float* f, size_t n) {
         for (size_t i = 0; i < n; ++i) {
             h ^= std::bit_cast<uint32_t>(f[i]);
@@ -831,7 +845,6 @@ void SceneRenderer::MeasureMoving(const glm::mat4& viewProjection, int width, in
         }
     };
     for (DrawItem& item : items_) {
-        if (!item.moving) continue;
         uint64_t h = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(item.model);
         mix(h, &item.color.x, 4);
         mix(h, &item.emission.x, 3);
@@ -866,6 +879,29 @@ void SceneRenderer::MeasureMoving(const glm::mat4& viewProjection, int width, in
                           : PixelRect{static_cast<int>(std::floor(low.x)) - 2, static_cast<int>(std::floor(low.y)) - 2,
                                       static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
     }
+}
+
+void SceneRenderer::MarkBackdropChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height) {
+    ++stillFrame_;
+    for (const DrawItem& item : items_) {
+        if (item.moving) continue;
+        auto [it, fresh] = stillTracked_.try_emplace(item.owner);
+        Tracked& t = it->second;
+        if (fresh || t.seen + 1 != stillFrame_ || t.key != item.key) {
+            if (!fresh) region.Add(t.rect);
+            region.Add(item.screen);
+        }
+        t.key = item.key;
+        t.rect = item.screen;
+        t.seen = stillFrame_;
+    }
+    std::erase_if(stillTracked_, [&](const auto& entry) {
+        if (entry.second.seen == stillFrame_) return false;
+        region.Add(entry.second.rect);
+        return true;
+    });
+    for (size_t i = 0; i + 6 * kQuadFloats <= stillShadowChanges_.size(); i += 6 * kQuadFloats)
+        region.Add(ScreenRect(viewProjection, &stillShadowChanges_[i], 6, width, height));
 }
 
 void SceneRenderer::MarkChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height) {
@@ -1025,18 +1061,6 @@ void SceneRenderer::MakeBackdropKey(const glm::mat4& viewProjection, glm::vec3 c
         add(&pointPositionRange_[i].x, 4);
         add(&pointColor_[i].x, 3);
     }
-    add(stillShadows_.data(), stillShadows_.size());
-    for (const DrawItem& item : items_) {
-        if (item.moving) continue;
-        const auto model = reinterpret_cast<uintptr_t>(item.model);
-        key.push_back(static_cast<uint32_t>(model));
-        key.push_back(static_cast<uint32_t>(static_cast<uint64_t>(model) >> 32));
-        add(&item.world[0][0], 16);
-        add(&item.color.x, 4);
-        add(&item.emission.x, 3);
-        add(&item.outline, 1);
-        add(&item.glow, 1);
-    }
 }
 
 bool SceneRenderer::GroundFillsView(const engine::Camera& camera) const {
@@ -1103,6 +1127,7 @@ void SceneRenderer::DrawOpaque(const std::vector<Batch>& batches, const glm::mat
 
 void SceneRenderer::MakeShadows() {
     shadowChanges_.clear();
+    stillShadowChanges_.clear();
     stillShadows_.clear();
     movingShadows_.clear();
     ++shadowFrame_;
@@ -1128,6 +1153,7 @@ void SceneRenderer::MakeShadows() {
         // sway never lifts it) goes into the kept backdrop; a moving one is drawn every frame.
         ShadowTrack& track = shadowTracks_[item.owner];
         const bool same = track.seen + 1 == shadowFrame_ && std::equal(std::begin(quad), std::end(quad), track.quad);
+        const bool wasStill = track.seen + 1 == shadowFrame_ && track.stillFrames >= kStillShadowFrames;
         // A moving shadow redraws where it was and where it is (a still one is in the backdrop).
         if (!same) {
             if (track.seen + 1 == shadowFrame_ && track.stillFrames < kStillShadowFrames)
@@ -1135,6 +1161,11 @@ void SceneRenderer::MakeShadows() {
             shadowChanges_.insert(shadowChanges_.end(), std::begin(quad), std::end(quad));
         }
         track.stillFrames = same ? track.stillFrames + 1 : 0;
+        // Joining or leaving the backdrop redraws it where the shadow was and is.
+        if (wasStill != (track.stillFrames >= kStillShadowFrames)) {
+            stillShadowChanges_.insert(stillShadowChanges_.end(), std::begin(track.quad), std::end(track.quad));
+            stillShadowChanges_.insert(stillShadowChanges_.end(), std::begin(quad), std::end(quad));
+        }
         track.seen = shadowFrame_;
         std::copy(std::begin(quad), std::end(quad), track.quad);
         std::vector<float>& out = track.stillFrames >= kStillShadowFrames ? stillShadows_ : movingShadows_;
@@ -1142,8 +1173,8 @@ void SceneRenderer::MakeShadows() {
     }
     std::erase_if(shadowTracks_, [this](const auto& entry) {
         if (entry.second.seen == shadowFrame_) return false;
-        if (entry.second.stillFrames < kStillShadowFrames)
-            shadowChanges_.insert(shadowChanges_.end(), std::begin(entry.second.quad), std::end(entry.second.quad));
+        std::vector<float>& out = entry.second.stillFrames < kStillShadowFrames ? shadowChanges_ : stillShadowChanges_;
+        out.insert(out.end(), std::begin(entry.second.quad), std::end(entry.second.quad));
         return true;
     });
 }

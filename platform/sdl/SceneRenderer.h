@@ -158,8 +158,8 @@ private:
         const assets::CreatureAnimation* animation;
         float sortDepth;  // near first, so hidden pixels fail the depth test before shading
         bool moving;      // a creature: drawn every frame, never kept in the backdrop
-        PixelRect screen; // a moving one's pixels, pose and outline included
-        uint64_t key;     // a moving one's shape, place and colours as drawn
+        PixelRect screen; // its pixels, pose and outline included
+        uint64_t key;     // its shape, place and colours as drawn
     };
     // An off-screen colour (texture) and depth target the size of the window's drawable.
     struct Target {
@@ -195,8 +195,11 @@ private:
     // Batches of the moving items or of the still ones.
     // Batches of the moving items or of the still ones (only those over `clip`, when given).
     void BuildBatches(bool moving, bool outlines, std::vector<Batch>& out, const PixelRect* clip = nullptr);
-    // The moving items' screen rectangles and keys.
-    void MeasureMoving(const glm::mat4& viewProjection, int width, int height);
+    // The items' screen rectangles and keys.
+    void MeasureItems(const glm::mat4& viewProjection, int width, int height);
+    // Marks where the backdrop changed: still objects that changed, came or went, shadows that
+    // joined or left it.
+    void MarkBackdropChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height);
     PixelRect ScreenRect(const glm::mat4& viewProjection, const float* worldQuad, size_t corners, int width, int height) const;
     // Marks what moved since the last drawn frame; remembers this frame's for the next.
     void MarkChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height);
@@ -240,7 +243,6 @@ private:
     std::vector<DrawItem> items_;
     std::vector<float> instances_;  // the instance records of this frame's batches
     std::vector<Batch> batches_, outlineBatches_;                  // the moving items
-    std::vector<Batch> backdropBatches_, backdropOutlineBatches_;  // the still ones
     Target frame_, backdrop_;
     bool straightOnly_ = false;             // never off screen: draw straight to the window
     int failedWidth_ = 0, failedHeight_ = 0;  // the size the targets could not be made at
@@ -277,7 +279,10 @@ private:
         PixelRect rect;
         std::vector<Batch> batches, outlines;
     };
-    std::vector<Pass> passes_;
+    std::vector<Pass> passes_, backdropPasses_;
+    std::unordered_map<const void*, Tracked> stillTracked_;  // still items as in the backdrop
+    uint64_t stillFrame_ = 0;
+    std::vector<float> stillShadowChanges_;  // world quads of shadows that joined or left the backdrop
     // The window's picture between frames.
     enum class KeptWindow { Unknown, Kept };
     KeptWindow windowKept_ = KeptWindow::Unknown;

@@ -642,9 +642,17 @@ public:
 
     // --- drawing
 
-    void Render(float dt) {
+    // spreadSteps: the idle dinosaurs of a big window or a big board step band by band, so no
+    // frame draws all of them again (a frame at full rate draws one band); a phone-sized board
+    // steps all at once, cheaper than bands on the whole. Never on a calm screen drawn every few
+    // frames.
+    void Render(float dt, bool spreadSteps = true) {
+        constexpr long long kBigWindowPixels = 1500000;
+        constexpr size_t kBigBoardAnimators = 100;
+        spreadSteps = spreadSteps && (static_cast<long long>(drawableW_) * drawableH_ >= kBigWindowPixels ||
+                                      animations_.size() >= kBigBoardAnimators);
         const auto t0 = Clock::now();
-        animations_.Update(*world_, dt);
+        animations_.Update(*world_, dt, spreadSteps);
         // The UI first: the scene renderer draws it into the kept frame where it changed.
         ImGui_ImplOpenGL3_NewFrame();
         ImGuiIO& io = ImGui::GetIO();
@@ -853,7 +861,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
         if (idle) undrawnTime = 0.0f;  // a still screen has nothing to catch up on
         if (!idle && !calm) {
             // Game time: a paused level's sparks and walks stand still; frames not drawn are caught up.
-            window.Render(world.deltaTime() + undrawnTime);
+            window.Render(world.deltaTime() + undrawnTime, still <= kCalmAfter);
             undrawnTime = 0.0f;
             sinceDrawn = 0;
             if (times) {

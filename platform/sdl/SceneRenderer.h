@@ -10,11 +10,11 @@
 //                 of creatures standing still, sky, outlines), then the creatures (opaque, their
 //                 other shadows, outlines) and particles
 //
-// The backdrop is drawn into a target of its own and kept while nothing in it changes (same
-// camera, lights, screen size, every still object with the same model, place, colour and outline,
-// and the same still shadows): a frame then starts from a copy of it, colour and depth, and draws
-// only what moves. A creature's shadow counts as still once it has not changed for a while (the
-// idle sway never lifts it).
+// The backdrop is drawn into a target of its own and kept: a frame starts from a copy of it,
+// colour and depth, and draws only what moves. A creature's shadow counts as still once it has not
+// changed for a while (the idle sway never lifts it). Where a still object changes, comes or goes,
+// or a shadow joins or leaves it, the backdrop is drawn again in those rectangles only; a new
+// camera, light or screen size draws it whole.
 // A board's tiles, tunnels, portal and ground are most of the screen's pixels, and software GL
 // pays for every one of them; a copy costs a fraction of that. The frame is drawn into a target
 // too and put on the window at the end as one screen-filling textured quad. A window bigger than
@@ -26,9 +26,10 @@
 // into it. Only the rectangles where something changed are drawn again: there the backdrop is
 // copied back and everything that covers them (creatures, shadows, sparks, the UI) is drawn,
 // clipped to them. What changed: a creature whose pose, place, colour or detail changed (the
-// rectangle it covered and the one it covers now), a moving shadow, the sparks, and the parts of
-// the overlay that differ from the last frame. A changed backdrop, a new size or a first frame
-// draws the frame whole.
+// rectangle it covered and the one it covers now), a moving shadow, the sparks, the backdrop's
+// changed rectangles, and the parts of the overlay that differ from the last frame. A new size or
+// a first frame draws the frame whole. With software GL, a window that keeps its picture between
+// frames (checked as it runs, see Present) gets only those rectangles too.
 //
 // Rules it draws by:
 //  - The camera's matrices are left-handed with depth -1..1; models are wound counter-clockwise in
@@ -210,7 +211,7 @@ private:
     // keep what was put on it, else all of it.
     void Present(int width, int height, int drawW, int drawH, bool partial);
     // Whether the window's back buffer still holds the last frame put on it after a swap, checked
-    // with a one-bit mark on its corner pixel (see PresentRects).
+    // with a one-bit mark on its corner pixel (see MarkKeptWindowCheck).
     void CheckKeptWindow();
     void MarkKeptWindowCheck();
     // True when both targets are there at this size (made or remade as needed).

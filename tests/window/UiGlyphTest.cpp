@@ -43,6 +43,7 @@ std::set<std::pair<float, float>> GlyphBoxes(platform::UiRenderer& ui, const std
 
 TEST(UiGlyphs, SymbolsKeepTheirOwnGlyphsInASmallIndex) {
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the folder the test ran in
     platform::UiRenderer ui;
     ASSERT_TRUE(ui.LoadFonts()) << "the DejaVu fonts are installed with the game";
     unsigned char* pixels = nullptr;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -254,14 +255,22 @@ int main(int argc, char** argv) {
     engine::Random::InitState(o.seed >= 0 ? static_cast<uint32_t>(o.seed)
                                           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     if (o.level > 0) engine::Settings::SetInt(game::GameManager::LEVEL_KEY, o.level);
-    assets::RegisterClips();
+    // The sounds are synthesized while the window opens; every way in waits for them before its
+    // first scene loads (the scenes take their clips then).
+    std::future<void> clips = std::async(std::launch::async, [] { assets::RegisterClips(); });
 
     engine::World world;
     game::RegisterScenes(world);
     game::RegisterLevelEditorScene(world);
 
-    if (!o.script.empty()) return RunScript(world, o.script, o.scene);
-    if (o.autoplay && o.headless) return RunAutoplayHeadless(world);
+    if (!o.script.empty()) {
+        clips.get();
+        return RunScript(world, o.script, o.scene);
+    }
+    if (o.autoplay && o.headless) {
+        clips.get();
+        return RunAutoplayHeadless(world);
+    }
 
     const std::string startScene = o.scene.empty() ? game::kStartScene : o.scene;
     if (!world.HasScene(startScene)) {
@@ -288,10 +297,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quarryleap: no display found (set DISPLAY, run under xvfb-run, or use --headless)\n");
             return 1;
         }
-        world.LoadSceneNow(startScene);
-        // The bot plays from the current level on; the window shows it.
-        if (o.autoplay) game::AutoplayBot::Attach(world);
-        if (auto* manager = game::GameManager::Instance(); manager && openLevel) manager->StartGame();
+        // The first scene loads once the window is open (and sees its size from the start).
+        window.whenOpen = [&](engine::World& w) {
+            clips.get();
+            w.LoadSceneNow(startScene);
+            // The bot plays from the current level on; the window shows it.
+            if (o.autoplay) game::AutoplayBot::Attach(w);
+            if (auto* manager = game::GameManager::Instance(); manager && openLevel) manager->StartGame();
+        };
         // The bot cannot play a level that did not load: say why and stop, as a headless run does.
         bool refused = false;
         if (o.autoplay)
@@ -312,6 +325,7 @@ int main(int argc, char** argv) {
     if (!o.headless) std::printf("quarryleap: this build has no window; running headless.\n");
 #endif
 
+    clips.get();
     world.LoadSceneNow(startScene);
     platform::HeadlessPlatform headless(world);
     if (auto* manager = game::GameManager::Instance(); manager && openLevel) manager->StartGame();

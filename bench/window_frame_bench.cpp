@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <string>
@@ -87,7 +88,9 @@ struct Session {
     std::filesystem::path data;
     engine::World world;
 
-    Session(const std::string& content, int level) {
+    // deferred: as the game starts a window, the sounds are made while the window opens and the
+    // first scene loads once it is open (Open, from WindowOptions::whenOpen).
+    Session(const std::string& content, int level, bool deferred = false) {
         platform::ReturnBigBlocksToTheSystem();  // as the game's main does
         data = std::filesystem::temp_directory_path() / ("quarryleap-window-bench-" + std::to_string(getpid()));
         std::filesystem::remove_all(data);
@@ -96,18 +99,25 @@ struct Session {
         engine::Resources::SetContentRoot(content);
         engine::Random::InitState(7);
         if (level > 0) engine::Settings::SetInt(game::GameManager::LEVEL_KEY, level);
-        assets::RegisterClips();
+        if (deferred) clips = std::async(std::launch::async, [] { assets::RegisterClips(); });
+        else assets::RegisterClips();
         world.MakeCurrent();
         game::RegisterScenes(world);
-        world.LoadSceneNow(game::kStartScene);
+        if (!deferred) world.LoadSceneNow(game::kStartScene);
     }
+    void Open(engine::World& w) {
+        clips.get();
+        w.LoadSceneNow(game::kStartScene);
+    }
+    std::future<void> clips;
     ~Session() { std::filesystem::remove_all(data); }
 };
 
 // The main menu as the game opens it; reports the moment its first frame has been presented.
 int PartStart(const std::string& content) {
-    Session s(content, 0);
+    Session s(content, 0, true);
     platform::WindowOptions options;
+    options.whenOpen = [&s](engine::World& w) { s.Open(w); };
     double presented = -1.0;
     options.beforeFrame = [&](engine::World&, int frame) {
         if (frame == 1) presented = WallSeconds();  // frame 0 is drawn and swapped by now

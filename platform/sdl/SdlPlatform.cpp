@@ -766,6 +766,7 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     }
     Window window;
     if (!window.Create(world, options, false)) return 1;
+    if (options.whenOpen) options.whenOpen(world);
     // A frame's line is written when the next frame starts (or the loop pauses or ends), so its
     // figures cover everything the frame cost: drawing, the swap and the wait for the display.
     long long loggedFrame = -1;
@@ -942,6 +943,7 @@ bool Screenshot(engine::World& world, const WindowOptions& options, const std::s
     world.MakeCurrent();
     Window window;
     if (!window.Create(world, options, true)) return false;
+    if (options.whenOpen) options.whenOpen(world);
     constexpr float kStep = 1.0f / 60.0f;
     frames = std::max(frames, 1);
     std::vector<unsigned char> pixels;

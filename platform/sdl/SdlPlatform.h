@@ -45,6 +45,10 @@ struct WindowOptions {
     // the CPU time of the whole process over the same span (every thread). Empty: none.
     std::string frameTimesPath;
     std::string title = "Quarry Leap";
+    // Called once the window, its GL and its sound device are open, before the first frame: the
+    // first scene can be loaded here, so the window opens while the game's own start-up work (its
+    // sounds) runs alongside.
+    std::function<void(engine::World&)> whenOpen;
     // Called before each World::Frame with the frame's number from 0, after the window's own
     // events are queued: scripted runs and tests press and release through world.input() here.
     std::function<void(engine::World&, int frame)> beforeFrame;

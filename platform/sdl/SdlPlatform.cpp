@@ -358,6 +358,23 @@ public:
     bool Open(engine::World& world, const WindowOptions& options, bool forScreenshot, bool windowDepth) {
         const auto t0 = Clock::now();
         world_ = &world;
+        // The fonts are baked on a thread of their own while the window and its GL open (tens of
+        // milliseconds of start-up); nothing of ImGui is made until they are. The atlas as tall as
+        // its glyphs need, not rounded up to a power of two (GL 3.3 takes any size): most of a
+        // megabyte less.
+        std::unique_ptr<ImFontAtlas, void (*)(ImFontAtlas*)> fonts(IM_NEW(ImFontAtlas)(),
+                                                                    [](ImFontAtlas* a) { IM_DELETE(a); });
+        fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+        std::thread baker([this, atlas = fonts.get()] {
+            ui_.LoadFonts(*atlas);
+            atlas->Build();
+        });
+        struct Join {
+            std::thread& thread;
+            ~Join() {
+                if (thread.joinable()) thread.join();
+            }
+        } join{baker};
         if (!sdlStarted_ && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
             engine::Log::Error(std::string("Window: SDL cannot start video: ") + SDL_GetError());
             return false;
@@ -395,6 +412,7 @@ public:
             refreshRate_ = mode.refresh_rate;
 
         const auto tContext = Clock::now();
+        baker.join();
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
@@ -413,11 +431,9 @@ public:
             return false;
         }
         ImGui_ImplOpenGL3_DestroyFontsTexture();
-        io.Fonts->Clear();
-        // The atlas as tall as its glyphs need, not rounded up to a power of two (GL 3.3 takes any
-        // size): most of a megabyte less.
-        io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-        ui_.LoadFonts();
+        // The baked atlas takes the place of the context's own, which held only ImGui's small font.
+        IM_DELETE(io.Fonts);
+        io.Fonts = fonts.release();
         UploadFontAtlas();
         const auto tFonts = Clock::now();
         scene_ = std::make_unique<SceneRenderer>();

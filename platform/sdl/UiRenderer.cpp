@@ -109,8 +109,9 @@ private:
 
 }  // namespace
 
-bool UiRenderer::LoadFonts() {
-    ImGuiIO& io = ImGui::GetIO();
+bool UiRenderer::LoadFonts() { return LoadFonts(*ImGui::GetIO().Fonts); }
+
+bool UiRenderer::LoadFonts(ImFontAtlas& atlas) {
     bakes_.clear();
     // Every bake reads the engine's own copy of the font files (mapped, so only the pages read take
     // memory); the atlas would otherwise keep a copy of the file per bake until it is built.
@@ -128,17 +129,17 @@ bool UiRenderer::LoadFonts() {
         Bake bake{size, nullptr, nullptr};
         if (haveFiles) {
             const ImWchar* ranges = size >= kAsciiOnlyFrom ? kAsciiRanges : kGlyphRanges;
-            bake.regular = io.Fonts->AddFontFromMemoryTTF(bytes(0), static_cast<int>(files[0].size()), size, &config,
+            bake.regular = atlas.AddFontFromMemoryTTF(bytes(0), static_cast<int>(files[0].size()), size, &config,
                                                           ranges);
-            bake.bold = io.Fonts->AddFontFromMemoryTTF(bytes(1), static_cast<int>(files[1].size()), size, &config,
+            bake.bold = atlas.AddFontFromMemoryTTF(bytes(1), static_cast<int>(files[1].size()), size, &config,
                                                        ranges);
         }
         if (!bake.regular || !bake.bold) {
             engine::Log::Warning("UI: the DejaVu fonts are missing; texts use the built-in font");
             bakes_.clear();
-            io.Fonts->Clear();
-            ReleaseFontFiles();
-            ImFont* fallback = io.Fonts->AddFontDefault();
+            atlas.Clear();
+            atlas.ClearInputData();
+            ImFont* fallback = atlas.AddFontDefault();
             bakes_.push_back({13.0f, fallback, fallback});
             return false;
         }

@@ -29,6 +29,7 @@
 #include "platform/sdl/AnimationBook.h"
 
 struct ImFont;
+struct ImFontAtlas;
 struct ImDrawList;
 struct ImDrawCmd;
 
@@ -44,8 +45,10 @@ namespace platform {
 
 class UiRenderer {
 public:
-    // Bakes the fonts into ImGui's atlas; call after ImGui::CreateContext, before the first frame.
+    // Adds the fonts to ImGui's atlas (the context's, or the one given: that one may be built on a
+    // thread of its own, with no ImGui context made yet); before the first frame.
     bool LoadFonts();
+    bool LoadFonts(ImFontAtlas& atlas);
     // Once the atlas is built and uploaded: the atlas's build data go, and the few symbols past
     // Latin-1 move to spare low slots so that each bake's glyph index stays small.
     void ReleaseFontFiles();

@@ -116,6 +116,7 @@ struct Session {
 // The main menu as the game opens it; reports the moment its first frame has been presented.
 int PartStart(const std::string& content) {
     Session s(content, 0, true);
+    if (!platform::HasDisplay()) return 1;  // as the game checks before its window
     platform::WindowOptions options;
     options.whenOpen = [&s](engine::World& w) { s.Open(w); };
     double presented = -1.0;

@@ -748,11 +748,12 @@ bool HasDisplay() {
     if (named("WAYLAND_DISPLAY")) drivers.push_back("wayland");
     if (named("DISPLAY")) drivers.push_back("x11");
     for (const char* driver : drivers) {
-        if (SDL_VideoInit(driver) == 0) {
-            SDL_VideoQuit();
-            return true;
-        }
+        // The driver that answers stays up for the window (its SDL_Init then finds video started):
+        // connecting to the display a second time costs start-up tens of milliseconds.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     return false;
 }
 

@@ -65,7 +65,7 @@ void ReturnBigBlocksToTheSystem();
 // True when a window can be seen: DISPLAY or WAYLAND_DISPLAY names a display that SDL reaches with
 // a real video driver, or the player chose a driver through SDL_VIDEODRIVER (which may be an
 // off-screen one, on purpose; a console's driver is chosen that way too). SDL's own fallback to an
-// off-screen or dummy driver does not count.
+// off-screen or dummy driver does not count. A driver found stays started, for the window to use.
 bool HasDisplay();
 
 // "WxH" with both between 64 and 16384; false (and the outputs untouched) otherwise.

@@ -258,6 +258,33 @@ void PointInstanceAttributes(size_t firstInstance) {
                               reinterpret_cast<void*>(base + static_cast<size_t>(i) * 4 * sizeof(float)));
 }
 
+// The pixels some points cover on a frame of this size, with a pixel of slack for the
+// rasterizer's rounding and soft edges; the whole frame when one is behind the eye.
+class ScreenBounds {
+public:
+    ScreenBounds(int width, int height) : width_(width), height_(height) {}
+    void Add(const glm::vec4& clip) {
+        if (clip.w <= 1e-4f) {
+            behind_ = true;
+            return;
+        }
+        const glm::vec2 p = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(width_, height_);
+        lo_ = glm::min(lo_, p);
+        hi_ = glm::max(hi_, p);
+        any_ = true;
+    }
+    PixelRect Rect() const {
+        if (behind_ || !any_) return {0, 0, width_, height_};
+        return {static_cast<int>(std::floor(lo_.x)) - 2, static_cast<int>(std::floor(lo_.y)) - 2,
+                static_cast<int>(std::ceil(hi_.x)) + 2, static_cast<int>(std::ceil(hi_.y)) + 2};
+    }
+
+private:
+    int width_, height_;
+    glm::vec2 lo_{1e30f}, hi_{-1e30f};
+    bool behind_ = false, any_ = false;
+};
+
 }  // namespace
 
 SceneRenderer::SceneRenderer() = default;
@@ -589,7 +616,7 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
     // The backdrop, likewise: drawn again where a still object or a still shadow changed.
     DirtyRegion backdropRegion;
     backdropRegion.Reset(drawW, drawH);
-    MarkBackdropChanges(backdropRegion, viewProjection, drawW, drawH);
+    MarkTracked(still_, false, stillShadowChanges_, backdropRegion, viewProjection, drawW, drawH);
     const bool wholeBackdrop = !layered || !backdropKept_ || backdropKey_ != keptBackdropKey_ ||
                                ((!partial || wholeFrames_) && !backdropRegion.empty());
     backdropPasses_.clear();
@@ -602,7 +629,7 @@ bool SceneRenderer::Draw(engine::World& world, const AnimationBook& animations, 
         overlay->Prepare(width, height);
         DirtyRegion region;
         region.Reset(drawW, drawH);
-        MarkChanges(region, viewProjection, drawW, drawH);
+        MarkChanges(region, view, viewProjection, drawW, drawH);
         const bool whole = wholeBackdrop || !frameKept_ || wholeFrames_;
         if (whole) region.AddAll();
         else overlay->AddChanges(region);
@@ -823,18 +850,12 @@ void SceneRenderer::CheckKeptWindow() {
 
 PixelRect SceneRenderer::ScreenRect(const glm::mat4& viewProjection, const float* worldQuad, size_t corners, int width,
                                     int height) const {
-    glm::vec2 lo(1e30f), hi(-1e30f);
+    ScreenBounds bounds(width, height);
     for (size_t i = 0; i < corners; ++i) {
         const float* f = worldQuad + i * kQuadFloats;
-        const glm::vec4 c = viewProjection * glm::vec4(f[0], f[1], f[2], 1.0f);
-        if (c.w <= 1e-4f) return {0, 0, width, height};
-        const glm::vec2 p = (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(width, height);
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
+        bounds.Add(viewProjection * glm::vec4(f[0], f[1], f[2], 1.0f));
     }
-    // A pixel of slack for the rasterizer's rounding and the soft edges.
-    return {static_cast<int>(std::floor(lo.x)) - 2, static_cast<int>(std::floor(lo.y)) - 2,
-            static_cast<int>(std::ceil(hi.x)) + 2, static_cast<int>(std::ceil(hi.y)) + 2};
+    return bounds.Rect();
 }
 
 void SceneRenderer::MeasureItems(const glm::mat4& viewProjection, int width, int height) {
@@ -853,99 +874,62 @@ void SceneRenderer::MeasureItems(const glm::mat4& viewProjection, int width, int
         // The model's box, grown by its outline, under each part's pose.
         const float grow = std::max(item.outline, 0.0f) + item.glow * 0.03f;
         const glm::vec3 lo = item.model->boundsMin - glm::vec3(grow), hi = item.model->boundsMax + glm::vec3(grow);
-        glm::vec2 low(1e30f), high(-1e30f);
-        bool behind = false;
+        ScreenBounds bounds(width, height);
         auto measure = [&](const glm::mat4& m) {
             mix(h, &m[0][0], 16);
             const glm::mat4 clip = viewProjection * m;
-            for (int k = 0; k < 8; ++k) {
-                const glm::vec4 c = clip * glm::vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1.0f);
-                if (c.w <= 1e-4f) {
-                    behind = true;
-                    continue;
-                }
-                const glm::vec2 p = (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(width, height);
-                low = glm::min(low, p);
-                high = glm::max(high, p);
-            }
+            for (int k = 0; k < 8; ++k)
+                bounds.Add(clip * glm::vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1.0f));
         };
-        if (item.animation)
+        if (item.model->parts.empty()) bounds.Add(glm::vec4(0.0f));  // nothing to measure: all of it
+        else if (item.animation)
             for (const GpuPart& part : item.model->parts) measure(item.world * item.animation->PartMatrix(part.role, part.pivot));
         else
             measure(item.world);
         item.key = h;
-        item.screen = behind || item.model->parts.empty()
-                          ? PixelRect{0, 0, width, height}
-                          : PixelRect{static_cast<int>(std::floor(low.x)) - 2, static_cast<int>(std::floor(low.y)) - 2,
-                                      static_cast<int>(std::ceil(high.x)) + 2, static_cast<int>(std::ceil(high.y)) + 2};
+        item.screen = bounds.Rect();
     }
 }
 
-void SceneRenderer::MarkBackdropChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height) {
-    ++stillFrame_;
+void SceneRenderer::MarkTracked(Tracker& tracker, bool moving, const std::vector<float>& shadowQuads,
+                                DirtyRegion& region, const glm::mat4& viewProjection, int width, int height) {
+    ++tracker.frame;
     for (const DrawItem& item : items_) {
-        if (item.moving) continue;
-        auto [it, fresh] = stillTracked_.try_emplace(item.owner);
+        if (item.moving != moving) continue;
+        auto [it, fresh] = tracker.items.try_emplace(item.owner);
         Tracked& t = it->second;
-        if (fresh || t.seen + 1 != stillFrame_ || t.key != item.key) {
+        if (fresh || t.seen + 1 != tracker.frame || t.key != item.key) {
             if (!fresh) region.Add(t.rect);
             region.Add(item.screen);
         }
         t.key = item.key;
         t.rect = item.screen;
-        t.seen = stillFrame_;
+        t.seen = tracker.frame;
     }
-    std::erase_if(stillTracked_, [&](const auto& entry) {
-        if (entry.second.seen == stillFrame_) return false;
+    // Gone, hidden, or moved between the backdrop and the moving things: where it was.
+    std::erase_if(tracker.items, [&](const auto& entry) {
+        if (entry.second.seen == tracker.frame) return false;
         region.Add(entry.second.rect);
         return true;
     });
-    for (size_t i = 0; i + 6 * kQuadFloats <= stillShadowChanges_.size(); i += 6 * kQuadFloats)
-        region.Add(ScreenRect(viewProjection, &stillShadowChanges_[i], 6, width, height));
+    for (size_t i = 0; i + 6 * kQuadFloats <= shadowQuads.size(); i += 6 * kQuadFloats)
+        region.Add(ScreenRect(viewProjection, &shadowQuads[i], 6, width, height));
 }
 
-void SceneRenderer::MarkChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height) {
-    ++trackFrame_;
-    for (const DrawItem& item : items_) {
-        if (!item.moving) continue;
-        auto [it, fresh] = tracked_.try_emplace(item.owner);
-        Tracked& t = it->second;
-        if (fresh || t.seen + 1 != trackFrame_ || t.key != item.key) {
-            if (!fresh) region.Add(t.rect);
-            region.Add(item.screen);
-        }
-        t.key = item.key;
-        t.rect = item.screen;
-        t.seen = trackFrame_;
-    }
-    // Gone, hidden or turned still (a still one shows in the backdrop): where it was.
-    std::erase_if(tracked_, [&](const auto& entry) {
-        if (entry.second.seen == trackFrame_) return false;
-        region.Add(entry.second.rect);
-        return true;
-    });
-    for (size_t i = 0; i + 6 * kQuadFloats <= shadowChanges_.size(); i += 6 * kQuadFloats)
-        region.Add(ScreenRect(viewProjection, &shadowChanges_[i], 6, width, height));
+void SceneRenderer::MarkChanges(DirtyRegion& region, const glm::mat4& view, const glm::mat4& viewProjection, int width,
+                                int height) {
+    MarkTracked(moving_, true, shadowChanges_, region, viewProjection, width, height);
     // Sparks drift every frame: where they were and where they are.
     for (const PixelRect& r : lastParticleRects_) region.Add(r);
     lastParticleRects_.clear();
-    const glm::mat4 view = engine::Camera::main() ? engine::Camera::main()->ViewMatrix() : glm::mat4(1.0f);
-    const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
-    const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
     for (const auto& [key, e] : emitters_)
         for (const Particle& p : e.particles) {
-            const float size = p.size * (1.0f - 0.6f * p.age / p.life) * 0.5f;
-            float quad[4 * kQuadFloats] = {};
-            const glm::vec3 corners[4] = {p.position + (-right - up) * size, p.position + (right - up) * size,
-                                          p.position + (right + up) * size, p.position + (-right + up) * size};
-            for (int k = 0; k < 4; ++k) {
-                quad[k * kQuadFloats] = corners[k].x;
-                quad[k * kQuadFloats + 1] = corners[k].y;
-                quad[k * kQuadFloats + 2] = corners[k].z;
-            }
-            const PixelRect r = ScreenRect(viewProjection, quad, 4, width, height);
-            region.Add(r);
-            lastParticleRects_.push_back(r);
+            glm::vec3 corners[4];
+            ParticleCorners(p, view, corners);
+            ScreenBounds bounds(width, height);
+            for (const glm::vec3& c : corners) bounds.Add(viewProjection * glm::vec4(c, 1.0f));
+            region.Add(bounds.Rect());
+            lastParticleRects_.push_back(bounds.Rect());
         }
 }
 
@@ -1268,17 +1252,25 @@ bool SceneRenderer::HasLiveParticles() const {
     return false;
 }
 
-void SceneRenderer::AddParticleQuads(const glm::mat4& view) {
+void SceneRenderer::ParticleCorners(const Particle& p, const glm::mat4& view, glm::vec3 corners[4]) {
+    // Facing the camera, shrinking as it ages.
     const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
     const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
+    const float size = p.size * (1.0f - 0.6f * p.age / p.life) * 0.5f;
+    corners[0] = p.position + (-right - up) * size;
+    corners[1] = p.position + (right - up) * size;
+    corners[2] = p.position + (right + up) * size;
+    corners[3] = p.position + (-right + up) * size;
+}
+
+void SceneRenderer::AddParticleQuads(const glm::mat4& view) {
     for (const auto& [key, e] : emitters_) {
         for (const Particle& p : e.particles) {
             const float u = p.age / p.life;
-            const float size = p.size * (1.0f - 0.6f * u) * 0.5f;
             glm::vec4 c = p.color;
             c.a *= (1.0f - u) * std::min(1.0f, u * 8.0f + 0.2f);
-            const glm::vec3 corners[4] = {p.position + (-right - up) * size, p.position + (right - up) * size,
-                                          p.position + (right + up) * size, p.position + (-right + up) * size};
+            glm::vec3 corners[4];
+            ParticleCorners(p, view, corners);
             const glm::vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int k : {0, 1, 2, 0, 2, 3})
                 quadScratch_.insert(quadScratch_.end(), {corners[k].x, corners[k].y, corners[k].z, uv[k].x, uv[k].y,

@@ -198,12 +198,23 @@ private:
     void BuildBatches(bool moving, bool outlines, std::vector<Batch>& out, const PixelRect* clip = nullptr);
     // The items' screen rectangles and keys.
     void MeasureItems(const glm::mat4& viewProjection, int width, int height);
-    // Marks where the backdrop changed: still objects that changed, came or went, shadows that
-    // joined or left it.
-    void MarkBackdropChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height);
+    // Still items as kept in the backdrop, or moving ones as last drawn, each with its key and rectangle.
+    struct Tracked {
+        uint64_t key = 0;
+        PixelRect rect;
+        uint64_t seen = 0;
+    };
+    struct Tracker {
+        std::unordered_map<const void*, Tracked> items;
+        uint64_t frame = 0;
+    };
+    // Marks where the moving (or the still) items changed, came or went since the last frame,
+    // and the given shadow quads; remembers this frame's for the next.
+    void MarkTracked(Tracker& tracker, bool moving, const std::vector<float>& shadowQuads, DirtyRegion& region,
+                     const glm::mat4& viewProjection, int width, int height);
     PixelRect ScreenRect(const glm::mat4& viewProjection, const float* worldQuad, size_t corners, int width, int height) const;
-    // Marks what moved since the last drawn frame; remembers this frame's for the next.
-    void MarkChanges(DirtyRegion& region, const glm::mat4& viewProjection, int width, int height);
+    // Marks what moved since the last drawn frame (creatures, moving shadows, sparks).
+    void MarkChanges(DirtyRegion& region, const glm::mat4& view, const glm::mat4& viewProjection, int width, int height);
     // The frame's passes: the backdrop copied back over each rectangle, then what moves, and the overlay.
     void DrawPass(const PixelRect& rect, const std::vector<Batch>& batches, const std::vector<Batch>& outlines,
                   const glm::mat4& viewProjection, glm::vec3 cameraPosition, Overlay* overlay, int width, int height);
@@ -230,6 +241,7 @@ private:
     void DrawShadows(const glm::mat4& viewProjection, size_t firstFloat, size_t floats);
     void DrawOutlines(const std::vector<Batch>& batches, const glm::mat4& viewProjection);
     void UpdateParticles(engine::World& world, float dt);
+    static void ParticleCorners(const Particle& p, const glm::mat4& view, glm::vec3 corners[4]);
     void AddParticleQuads(const glm::mat4& view);
     void DrawParticles(const glm::mat4& viewProjection);
 
@@ -267,13 +279,7 @@ private:
     Stats stats_;
     bool wholeFrames_ = false;
     bool frameKept_ = false;  // frame_ holds the last drawn frame, overlay included
-    struct Tracked {
-        uint64_t key = 0;
-        PixelRect rect;
-        uint64_t seen = 0;
-    };
-    std::unordered_map<const void*, Tracked> tracked_;  // moving items as last drawn
-    uint64_t trackFrame_ = 0;
+    Tracker moving_, still_;  // the moving items as last drawn, the still ones as in the backdrop
     std::vector<float> shadowChanges_;        // world quads of moving shadows that changed or went
     std::vector<PixelRect> lastParticleRects_;
     struct Pass {
@@ -281,8 +287,6 @@ private:
         std::vector<Batch> batches, outlines;
     };
     std::vector<Pass> passes_, backdropPasses_;
-    std::unordered_map<const void*, Tracked> stillTracked_;  // still items as in the backdrop
-    uint64_t stillFrame_ = 0;
     std::vector<float> stillShadowChanges_;  // world quads of shadows that joined or left the backdrop
     // The window's picture between frames.
     enum class KeptWindow { Unknown, Kept };

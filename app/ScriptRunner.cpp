@@ -23,6 +23,7 @@
 #include "game/gameplay/grid/objects/Dinosaur.h"
 #include "game/gameplay/portals/PortalController.h"
 #include "game/scenes/Scenes.h"
+#include "game/systems/AppearanceManager.h"
 #include "game/systems/CoinsRewardsSystem.h"
 #include "game/ui/PlanStrip.h"
 #include "game/systems/Stars.h"
@@ -396,7 +397,7 @@ void ScriptRunner::WaitForEditor() {
 
 void ScriptRunner::PrintLook() {
     // As the board would ask it: the appearance manager by name, else the saved selection.
-    int look = engine::Settings::GetInt("SelectedAppearance", 0);
+    int look = game::AppearanceManager::SavedSelection();
     if (engine::Component* manager = world_.FindComponentByTypeName("AppearanceManager", true))
         if (const std::optional<std::any> index = manager->CallMethod("GetCurrentAppearanceIndex"))
             if (const int* value = std::any_cast<int>(&*index)) look = *value;

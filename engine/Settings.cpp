@@ -20,7 +20,8 @@ namespace engine {
 
 namespace {
 
-using Value = std::variant<int, std::string>;
+// Any other JSON value is kept as it is: the game does not read it, or reads it once as unreadable.
+using Value = std::variant<int, std::string, nlohmann::json>;
 
 // Far above anything the game writes; a bigger file is treated as broken, not read into memory.
 constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
@@ -35,11 +36,15 @@ struct Store {
     std::string lastSaveError;             // empty after a save that worked
     std::string path;
     std::map<std::string, Value, std::less<>> values;
+    int actionDepth = 0;                   // Actions alive
+    bool saveWanted = false;               // a Save() asked inside them
+    std::vector<std::string> unreadable;   // not yet taken for the player
 };
 
 struct Events {
     Event<const std::string&> saveFailed;
     Event<> saved;
+    Event<const std::string&> unreadable;
 };
 
 Events& SaveEvents() {
@@ -59,6 +64,11 @@ bool IsValidUtf8(std::string_view text) {
     } catch (const nlohmann::json::exception&) {
         return false;
     }
+}
+
+void ReportUnreadable(Store& store, const std::string& what) {
+    store.unreadable.push_back(what);
+    SaveEvents().unreadable(what);
 }
 
 // The values of a well-formed file, or nullopt with the reason it is not one.
@@ -92,8 +102,7 @@ std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string
                    value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
             values.emplace(key, static_cast<int>(value.get<std::uint64_t>()));
         } else {
-            reason = "the value of \"" + key + "\" is neither a 32-bit integer nor a string";
-            return std::nullopt;
+            values.emplace(key, value);
         }
     }
     return values;
@@ -120,12 +129,15 @@ void MoveAside(Store& store, const std::string& reason) {
     if (error == 0) {
         Log::Warning("Settings: " + store.path + " is unreadable (" + reason + "); moved it to " + aside +
                      " and started with empty settings");
+        ReportUnreadable(store, std::filesystem::path(store.path).filename().string() + " (kept as " +
+                                    std::filesystem::path(aside).filename().string() + ")");
         return;
     }
     store.mayWrite = false;
     store.keepReason = store.path + " is unreadable and could not be moved aside";
     Log::Error("Settings: " + store.path + " is unreadable (" + reason + ") and could not be moved to " + aside +
                ": " + std::strerror(error) + "; started with empty settings and will not save over it");
+    ReportUnreadable(store, std::filesystem::path(store.path).filename().string());
 }
 
 void LoadFile(Store& store) {
@@ -133,6 +145,7 @@ void LoadFile(Store& store) {
     store.mayWrite = true;
     store.keepReason.clear();
     store.values.clear();
+    store.unreadable.clear();
     // Saves cut short by a kill leave their temporary files beside ours; this run has written
     // nothing yet, so any of ours still there is stale.
     Files::RemoveStaleTemporaries(store.path);
@@ -184,6 +197,33 @@ bool CheckUtf8(std::string_view key, std::string_view value) {
     return true;
 }
 
+// The text a value was saved as, for "<key>.unreadable".
+std::string TextOf(const Value& value) {
+    if (const int* number = std::get_if<int>(&value)) return std::to_string(*number);
+    if (const std::string* text = std::get_if<std::string>(&value)) return *text;
+    return std::get<nlohmann::json>(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void SetUnreadable(Store& store, std::string_view key, std::string text) {
+    const std::string keep = std::string(key) + ".unreadable";
+    store.values.insert_or_assign(keep, Value(std::move(text)));
+    Log::Warning("Settings: the saved value of \"" + std::string(key) + "\" could not be read; it is reset and its old text kept under \"" + keep + "\"");
+    ReportUnreadable(store, std::string(key));
+}
+
+// A key read as a kind it does not hold: it goes back to its default alone, its text kept aside.
+template <class T>
+const T* Read(std::string_view key) {
+    Store& store = Loaded();
+    auto it = store.values.find(key);
+    if (it == store.values.end()) return nullptr;
+    if (const T* value = std::get_if<T>(&it->second)) return value;
+    std::string text = TextOf(it->second);
+    store.values.erase(it);
+    SetUnreadable(store, key, std::move(text));
+    return nullptr;
+}
+
 template <class T>
 void Put(std::string_view key, T value) {
     auto& values = Loaded().values;
@@ -198,10 +238,7 @@ void Put(std::string_view key, T value) {
 }  // namespace
 
 int Settings::GetInt(std::string_view key, int defaultValue) {
-    auto& values = Loaded().values;
-    auto it = values.find(key);
-    if (it == values.end()) return defaultValue;
-    const int* value = std::get_if<int>(&it->second);
+    const int* value = Read<int>(key);
     return value ? *value : defaultValue;
 }
 
@@ -211,10 +248,7 @@ void Settings::SetInt(std::string_view key, int value) {
 }
 
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
-    auto& values = Loaded().values;
-    auto it = values.find(key);
-    if (it == values.end()) return std::string(defaultValue);
-    const std::string* value = std::get_if<std::string>(&it->second);
+    const std::string* value = Read<std::string>(key);
     return value ? *value : std::string(defaultValue);
 }
 
@@ -253,6 +287,10 @@ bool Finish(Store& store, bool ok, std::string reason) {
 
 bool Settings::Save() {
     Store& store = Loaded();
+    if (store.actionDepth > 0) {
+        store.saveWanted = true;  // written once, when the action ends
+        return true;
+    }
     if (!store.mayWrite) {
         Log::Error("Settings: not saving over the unreadable file " + store.path);
         return Finish(store, false, store.keepReason);
@@ -261,11 +299,19 @@ bool Settings::Save() {
     for (const auto& [key, value] : store.values) {
         if (const int* number = std::get_if<int>(&value)) {
             doc[key] = *number;
+        } else if (const std::string* text = std::get_if<std::string>(&value)) {
+            doc[key] = *text;
         } else {
-            doc[key] = std::get<std::string>(value);
+            doc[key] = std::get<nlohmann::json>(value);
         }
     }
     std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (text.size() > kMaxFileBytes) {
+        // The next start would refuse it and lose everything in it: better not written at all.
+        Log::Error("Settings: not saving " + store.path + ": " + std::to_string(text.size()) +
+                   " bytes is more than the game reads back");
+        return Finish(store, false, "the saved progress has grown too big");
+    }
 
     std::string reason;
     std::filesystem::path folder = std::filesystem::path(store.path).parent_path();
@@ -279,6 +325,28 @@ std::string Settings::LastSaveError() { return State().lastSaveError; }
 Event<const std::string&>& Settings::OnSaveFailed() { return SaveEvents().saveFailed; }
 
 Event<>& Settings::OnSaved() { return SaveEvents().saved; }
+
+std::vector<std::string> Settings::TakeUnreadable() {
+    std::vector<std::string> taken;
+    taken.swap(Loaded().unreadable);
+    return taken;
+}
+
+Event<const std::string&>& Settings::OnUnreadable() { return SaveEvents().unreadable; }
+
+void Settings::MarkUnreadable(std::string_view key, std::string_view oldText) {
+    if (!CheckUtf8(key, oldText)) return;
+    SetUnreadable(Loaded(), key, std::string(oldText));
+}
+
+Settings::Action::Action() { ++State().actionDepth; }
+
+Settings::Action::~Action() {
+    Store& store = State();
+    if (--store.actionDepth > 0 || !store.saveWanted) return;
+    store.saveWanted = false;
+    (void)Settings::Save();
+}
 
 void Settings::Load() { (void)Loaded(); }
 
@@ -298,6 +366,8 @@ void Settings::Reset() {
     store.lastSaveError.clear();
     store.path.clear();
     store.values.clear();
+    store.saveWanted = false;
+    store.unreadable.clear();
 }
 
 }  // namespace engine

@@ -1,11 +1,14 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "game/core/SoundController.h"
+#include "game/systems/AppearanceManager.h"
+#include "game/systems/CoinsRewardsSystem.h"
 
 namespace game {
 
@@ -29,7 +32,14 @@ void GameManager::OnDestroy() {
     if (InstanceRef().get() == this) InstanceRef().reset();
 }
 
-int GameManager::CurrentLevel() const { return engine::Settings::GetInt(LEVEL_KEY, 1); }
+int GameManager::CurrentLevel() const { return SavedCurrentLevel(); }
+
+int GameManager::SavedCurrentLevel() {
+    const int saved = engine::Settings::GetInt(LEVEL_KEY, 1);
+    if (saved >= 1) return saved;
+    // Below 1 nothing on the map is open and Play has nowhere to go: back to the furthest level won.
+    return std::max(1, GameProgressJson::Saved(AppearanceManager::LOOK_COUNT).highestUnlockedLevel);
+}
 
 void GameManager::StartGame() {
     if (trialLevel) {

@@ -27,6 +27,8 @@ public:
 
     // The saved current level, read afresh each time; 1 on a fresh install.
     int CurrentLevel() const;
+    // "CurrentLevel" as play may use it: a value below 1 reads as the furthest level won (at least 1).
+    static int SavedCurrentLevel();
     void StartGame();
     bool DoesLevelExist(int levelNumber) const;
     void OpenMainMenu();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/Settings.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -217,6 +218,8 @@ void LevelController::ResumeAfterAddTime() {
 
 void LevelController::LevelWon() {
     if (gameState != GameState::Playing) return;
+    // Coins, stars and the next level: one write, so a crash keeps the whole win or none of it.
+    engine::Settings::Action action;
     gameState = GameState::Won;
     if (coinsSystem) coinsSystem->OnLevelCompleted(currentTime, true);
     const float limit = levelData ? levelData->timeLimit : 0.0f;
@@ -252,6 +255,7 @@ void LevelController::LevelFailed() {
 }
 
 void LevelController::ProceedWithGameOver() {
+    engine::Settings::Action action;
     gameState = GameState::Failed;
     awaitingExtraTime = false;
     sequenceDoneDuringOffer = false;
@@ -261,6 +265,7 @@ void LevelController::ProceedWithGameOver() {
 
 void LevelController::NoMovesLeft() {
     if (gameState != GameState::Playing) return;
+    engine::Settings::Action action;
     endedWithNoMoves = true;
     gameState = GameState::Failed;
     if (coinsSystem) coinsSystem->OnLevelFailed();

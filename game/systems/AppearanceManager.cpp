@@ -1,5 +1,9 @@
 #include "game/systems/AppearanceManager.h"
 
+#include <algorithm>
+
+#include "game/systems/CoinsRewardsSystem.h"
+
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/Settings.h"
@@ -73,8 +77,28 @@ std::string AppearanceManager::GetCurrentAppearanceName() const { return NameAt(
 
 // ---- the selection
 
+bool AppearanceManager::IsOwned(int index) {
+    if (index == 0) return true;
+    if (index < 0 || index >= LOOK_COUNT) return false;
+    if (engine::Settings::GetInt(UNLOCK_KEY_PREFIX + std::to_string(index), 0) == 1) return true;
+    const GameProgress progress = GameProgressJson::Saved(LOOK_COUNT);
+    return std::any_of(progress.unlockedAppearances.begin(), progress.unlockedAppearances.end(),
+                       [&](const DinosaurAppearance& a) { return a.id == index; });
+}
+
+int AppearanceManager::SavedSelection() {
+    const int saved = engine::Settings::GetInt(SELECTED_KEY, 0);
+    return IsOwned(saved) ? saved : 0;
+}
+
 void AppearanceManager::LoadSavedAppearance() {
     currentSelectedIndex = engine::Settings::GetInt(SELECTED_KEY, 0);
+    if (IsValidAppearanceIndex(currentSelectedIndex) && !IsOwned(currentSelectedIndex)) {
+        // Worn only once paid for, whatever a hand-edited file says.
+        Log::Warning("AppearanceManager: saved appearance " + std::to_string(currentSelectedIndex) +
+                     " is not owned, wearing the default");
+        currentSelectedIndex = 0;
+    }
     if (!IsValidAppearanceIndex(currentSelectedIndex)) {
         Log::Warning("AppearanceManager: Invalid saved appearance index " + std::to_string(currentSelectedIndex) +
                      ", resetting to 0");

@@ -41,6 +41,14 @@ public:
                    engine::Method("DebugResetAppearance", &AppearanceManager::DebugResetAppearance))
 
     static constexpr const char* SELECTED_KEY = "SelectedAppearance";
+    static constexpr const char* UNLOCK_KEY_PREFIX = "AppearanceUnlocked_";
+    static constexpr int LOOK_COUNT = 4;
+
+    // A look the player may wear: the default always; another once bought in either shop (its
+    // "AppearanceUnlocked_<i>" flag, or its entry in the saved progress record).
+    static bool IsOwned(int index);
+    // "SelectedAppearance" as it may be worn: a look not owned (or not existing) wears the default.
+    static int SavedSelection();
 
     // ---- per-scene settings
     std::vector<engine::Prefab> appearancePrefabs = std::vector<engine::Prefab>(4);  // one dinosaur template per look

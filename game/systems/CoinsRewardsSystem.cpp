@@ -1,5 +1,6 @@
 #include "game/systems/CoinsRewardsSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "engine/Settings.h"
 #include "game/data/JsonText.h"
 #include "game/gameplay/portals/PortalController.h"
+#include "game/systems/AppearanceManager.h"
 
 namespace game {
 
@@ -59,19 +61,21 @@ int TimeBonus(int coinsPerSecond, float secondsLeft) {
 // fault and names the member's path ("unlockedAppearances[1].cost").
 class ProgressReader {
 public:
+    // A bad member costs only itself: it keeps its fresh value, the rest is read. False when any was bad.
     bool Read(const Json& root, GameProgress& progress) {
         if (!root.is_object()) return Fail("the record should be an object, found " + DescribeJsonValue(root));
-        return ReadInt(root, "totalCoins", "", progress.totalCoins) &&
-               ReadInt(root, "currentLevel", "", progress.currentLevel) &&
-               ReadInt(root, "highestUnlockedLevel", "", progress.highestUnlockedLevel) &&
-               ReadAppearances(root, progress.unlockedAppearances) &&
-               ReadInt(root, "retryTokens", "", progress.retryTokens);
+        ReadInt(root, "totalCoins", "", progress.totalCoins);
+        ReadInt(root, "currentLevel", "", progress.currentLevel);
+        ReadInt(root, "highestUnlockedLevel", "", progress.highestUnlockedLevel);
+        ReadAppearances(root, progress.unlockedAppearances);
+        ReadInt(root, "retryTokens", "", progress.retryTokens);
+        return error_.empty();
     }
     const std::string& Error() const { return error_; }
 
 private:
     bool Fail(std::string message) {
-        error_ = std::move(message);
+        if (error_.empty()) error_ = std::move(message);  // the first fault names the record's trouble
         return false;
     }
 
@@ -82,14 +86,16 @@ private:
         for (size_t i = 0; i < it->size(); ++i) {
             const Json& item = (*it)[i];
             const std::string path = "unlockedAppearances[" + std::to_string(i) + "].";
-            if (!item.is_object())
-                return Fail(path.substr(0, path.size() - 1) + " should be an object, found " + DescribeJsonValue(item));
+            if (!item.is_object()) {
+                Fail(path.substr(0, path.size() - 1) + " should be an object, found " + DescribeJsonValue(item));
+                continue;
+            }
             DinosaurAppearance appearance;
             // sprite and dinosaurPrefab are run-time handles of an earlier run: not read back.
-            if (!ReadInt(item, "id", path, appearance.id) || !ReadString(item, "name", path, appearance.name) ||
-                !ReadInt(item, "cost", path, appearance.cost) ||
-                !ReadBool(item, "isUnlocked", path, appearance.isUnlocked))
-                return false;
+            ReadInt(item, "id", path, appearance.id);
+            ReadString(item, "name", path, appearance.name);
+            ReadInt(item, "cost", path, appearance.cost);
+            ReadBool(item, "isUnlocked", path, appearance.isUnlocked);
             out.push_back(std::move(appearance));
         }
         return true;
@@ -193,10 +199,36 @@ bool GameProgressJson::FromJson(const std::string& text, GameProgress& out, std:
     GameProgress progress;
     if (!reader.Read(root, progress)) {
         error = reader.Error();
+        // What could be read is kept: a bad member costs only itself.
+        if (root.is_object()) out = std::move(progress);
         return false;
     }
     out = std::move(progress);
     return true;
+}
+
+void GameProgressJson::BringIntoRange(GameProgress& progress, int lookCount) {
+    progress.totalCoins = std::max(progress.totalCoins, 0);
+    progress.retryTokens = std::max(progress.retryTokens, 0);
+    progress.currentLevel = std::max(progress.currentLevel, 1);
+    progress.highestUnlockedLevel = std::max(progress.highestUnlockedLevel, 1);
+    // One entry per look that exists: a list grown by hand could never be saved back.
+    std::vector<DinosaurAppearance> kept;
+    for (DinosaurAppearance& a : progress.unlockedAppearances) {
+        if (a.id < 0 || a.id >= lookCount) continue;
+        if (std::any_of(kept.begin(), kept.end(), [&](const DinosaurAppearance& k) { return k.id == a.id; })) continue;
+        kept.push_back(std::move(a));
+    }
+    progress.unlockedAppearances = std::move(kept);
+}
+
+GameProgress GameProgressJson::Saved(int lookCount) {
+    GameProgress progress;
+    std::string error;
+    const std::string text = engine::Settings::GetString(CoinsRewardsSystem::PROGRESS_KEY, "");
+    if (!text.empty()) (void)FromJson(text, progress, error);
+    BringIntoRange(progress, lookCount);
+    return progress;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,18 +278,21 @@ void CoinsRewardsSystem::OnDestroy() {
 // Loading and saving
 
 void CoinsRewardsSystem::LoadGameProgress() {
+    // A record that is not a string at all is set aside by the store itself, like a broken one.
     const std::string text = engine::Settings::GetString(PROGRESS_KEY, "");
     gameProgress = GameProgress{};
     if (!text.empty()) {
         std::string error;
         if (!GameProgressJson::FromJson(text, gameProgress, error)) {
             Log::Warning("Failed to load game progress: " + error);
-            gameProgress = GameProgress{};
             // The next save writes over the damaged text; a copy beside it can still be mended by hand.
-            engine::Settings::SetString(UNREADABLE_PROGRESS_KEY, text);
+            // Said to the player once, not again by each scene that loads the same text.
+            if (engine::Settings::GetString(UNREADABLE_PROGRESS_KEY, "") != text)
+                engine::Settings::MarkUnreadable(PROGRESS_KEY, text);
             Log::Info(std::string("The unreadable game progress is kept under \"") + UNREADABLE_PROGRESS_KEY + "\"");
         }
     }
+    GameProgressJson::BringIntoRange(gameProgress, AppearanceManager::LOOK_COUNT);
     Log::Info("Game progress loaded. Total coins: " + std::to_string(gameProgress.totalCoins) +
               ", Level: " + std::to_string(gameProgress.currentLevel));
 }

@@ -62,8 +62,14 @@ struct GameProgress {
 class GameProgressJson {
 public:
     static std::string ToJson(const GameProgress& progress);
-    // The record, or false with the reader's own words for what is wrong in `error`.
+    // The record, or false with the reader's own words for what is wrong in `error`. A bad member
+    // costs only itself: when the text is an object, `out` gets every member that could be read.
     static bool FromJson(const std::string& text, GameProgress& out, std::string& error);
+    // Values a hand-edited file can hold but play cannot: negative coins or tokens become 0, levels
+    // below 1 become 1, and the bought looks keep one entry per look that exists (ids 0 .. lookCount-1).
+    static void BringIntoRange(GameProgress& progress, int lookCount);
+    // The saved record as the ledger would load it, without a ledger (nothing is reported or kept).
+    static GameProgress Saved(int lookCount);
 
     // The run-time handle of an asset reference: 0 for none, else a number handed out on first use
     // of that asset in this run and kept for the rest of it.

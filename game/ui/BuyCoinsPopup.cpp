@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "engine/Settings.h"
 #include "engine/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -67,6 +68,7 @@ void BuyCoinsPopup::ClosePopup() {
 }
 
 void BuyCoinsPopup::PurchaseCoins(int coinAmount, const std::string& productId) {
+    engine::Settings::Action action;
     Log::Info("Attempting to purchase " + std::to_string(coinAmount) + " coins with product ID: " + productId);
     Log::Info("BuyCoinsPopup: No store package available - simulating the purchase of " + std::to_string(coinAmount) +
               " coins");

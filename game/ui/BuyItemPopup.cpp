@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/Settings.h"
 #include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/ui/Graphic.h"
@@ -65,6 +66,8 @@ bool BuyItemPopup::ShowPopup(const std::string& title, const std::string& descri
 void BuyItemPopup::HidePopup() { Root().SetActive(false); }
 
 void BuyItemPopup::OnConfirmClicked() {
+    // The coins and what they bought (time, power-up uses) reach the disk together or not at all.
+    engine::Settings::Action action;
     if (!coinsSystem) {
         Log::Error("CoinsRewardsSystem not found!");
         return;

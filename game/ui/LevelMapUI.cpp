@@ -28,7 +28,7 @@ int LevelMapUI::CountShippedLevels() {
     return n;
 }
 
-int LevelMapUI::SavedCurrentLevel() { return engine::Settings::GetInt(GameManager::LEVEL_KEY, 1); }
+int LevelMapUI::SavedCurrentLevel() { return GameManager::SavedCurrentLevel(); }
 
 bool LevelMapUI::EveryLevelDone() {
     const int current = SavedCurrentLevel();

@@ -1,5 +1,7 @@
 #include "game/ui/PowerupUI.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/ui/Graphic.h"
@@ -19,7 +21,7 @@ void PowerupUI::Awake() {
     uiController = world().FindFirstObjectOfType<UIController>();
     levelController = world().FindFirstObjectOfType<LevelController>();
     if (freezeTimerButton) freezeTimerButton->onClick.Add(this, &PowerupUI::OnFreezeTimerButtonClicked);
-    currentFreezeTimerUses = engine::Settings::GetInt(FREEZE_TIMER_USES_KEY, maxFreezeTimerUses);
+    currentFreezeTimerUses = std::max(0, engine::Settings::GetInt(FREEZE_TIMER_USES_KEY, maxFreezeTimerUses));
 }
 
 void PowerupUI::Start() { UpdateFreezeTimerUI(); }

@@ -22,14 +22,17 @@ void SaveNotice::Awake() {
     world().DontDestroyOnLoad(&gameObject());
     engine::Settings::OnSaveFailed().Add(this, &SaveNotice::OnSaveFailed);
     engine::Settings::OnSaved().Add(this, &SaveNotice::OnSaved);
+    engine::Settings::OnUnreadable().Add(this, &SaveNotice::OnUnreadable);
     subscribed_ = true;
     if (panel) panel->SetActive(false);
+    ShowUnreadable();  // found while the game was starting, before there was a screen to say it on
 }
 
 void SaveNotice::OnDestroy() {
     if (subscribed_) {
         engine::Settings::OnSaveFailed().Remove(this, &SaveNotice::OnSaveFailed);
         engine::Settings::OnSaved().Remove(this, &SaveNotice::OnSaved);
+        engine::Settings::OnUnreadable().Remove(this, &SaveNotice::OnUnreadable);
         subscribed_ = false;
     }
     if (InstanceRef().get() == this) InstanceRef().reset();
@@ -46,12 +49,28 @@ bool SaveNotice::IsShowing() const { return panel && panel->activeSelf(); }
 std::string SaveNotice::Message() const { return IsShowing() && messageText ? messageText->text() : std::string(); }
 
 void SaveNotice::Show(const std::string& reason) {
+    unreadable_.clear();
+    ShowText(MESSAGE_PREFIX + reason);
+}
+
+void SaveNotice::ShowText(const std::string& text) {
     if (panel) panel->SetActive(true);
     if (messageText) {
-        messageText->SetText(MESSAGE_PREFIX + reason);
+        messageText->SetText(text);
         FitText();
     }
     remaining_ = showSeconds;
+}
+
+void SaveNotice::OnUnreadable(const std::string&) { ShowUnreadable(); }
+
+void SaveNotice::ShowUnreadable() {
+    const std::vector<std::string> found = engine::Settings::TakeUnreadable();
+    if (found.empty()) return;
+    // Several found in one start are named on one card rather than one after another.
+    if (!IsShowing()) unreadable_.clear();
+    for (const std::string& what : found) unreadable_ += (unreadable_.empty() ? "" : ", ") + what;
+    ShowText(UNREADABLE_PREFIX + unreadable_);
 }
 
 void SaveNotice::FitText() {
@@ -71,11 +90,15 @@ void SaveNotice::FitText() {
 void SaveNotice::Hide() {
     if (panel) panel->SetActive(false);
     remaining_ = 0.0f;
+    unreadable_.clear();
 }
 
 void SaveNotice::OnSaveFailed(const std::string& reason) { Show(reason); }
 
-void SaveNotice::OnSaved() { Hide(); }
+void SaveNotice::OnSaved() {
+    // A save that works ends a save failure's notice, not the news that something could not be read.
+    if (unreadable_.empty()) Hide();
+}
 
 engine::Prefab SaveNoticeTemplate() {
     return {"SaveNotice", [](engine::World& w) {

@@ -19,6 +19,8 @@ public:
 
     static SaveNotice* Instance();
     static constexpr const char* MESSAGE_PREFIX = "Progress could not be saved: ";
+    // Saved values that could not be read (each reset alone, its text kept beside it), said once.
+    static constexpr const char* UNREADABLE_PREFIX = "Some saved progress could not be read: ";
 
     float showSeconds = 6.0f;         // long enough to read two lines, short enough not to linger
     float baseFontSize = 22.0f;
@@ -38,6 +40,10 @@ public:
 private:
     void OnSaveFailed(const std::string& reason);
     void OnSaved();
+    void OnUnreadable(const std::string& what);
+    void ShowUnreadable();
+    void ShowText(const std::string& text);
+    std::string unreadable_;   // what the notice on show names as unreadable
     void FitText();
     static engine::Ref<SaveNotice>& InstanceRef();
 

@@ -80,13 +80,13 @@ void ShopPopup::ClosePopup() {
 
 void ShopPopup::LoadFlags() {
     for (int i = 0; i < std::min(static_cast<int>(isUnlocked.size()), LOOK_COUNT); ++i)
-        isUnlocked[static_cast<size_t>(i)] = engine::Settings::GetInt(UnlockKey(i), i == 0 ? 1 : 0) == 1;
+        isUnlocked[static_cast<size_t>(i)] = i == 0 || engine::Settings::GetInt(UnlockKey(i), 0) == 1;
     // A look bought in the shop panel is owned here too: a player never pays twice for one look.
     if (coinsSystem)
         for (const DinosaurAppearance& bought : coinsSystem->GetUnlockedAppearances())
             if (bought.id >= 0 && bought.id < std::min(static_cast<int>(isUnlocked.size()), LOOK_COUNT))
                 isUnlocked[static_cast<size_t>(bought.id)] = true;
-    currentSelectedIndex = engine::Settings::GetInt("SelectedAppearance", 0);
+    currentSelectedIndex = AppearanceManager::SavedSelection();
 }
 
 void ShopPopup::UpdateCoinsText(int totalCoins) {
@@ -118,6 +118,8 @@ void ShopPopup::UpdateDisplay() {
 
 void ShopPopup::OnAppearanceButton(int index) {
     if (index < 0 || index >= LookCount()) return;
+    // Coins, the look's flag and the look worn: one write.
+    engine::Settings::Action action;
     if (isUnlocked[static_cast<size_t>(index)])
         EquipAppearance(index);
     else

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/World.h"
+#include "game/systems/AppearanceManager.h"
 
 namespace engine {
 class Button;
@@ -37,8 +38,8 @@ public:
     ENGINE_METHODS(engine::Component, engine::Method("Initialize", &ShopPopup::Initialize),
                    engine::Method("ClosePopup", &ShopPopup::ClosePopup))
 
-    static constexpr const char* UNLOCK_KEY_PREFIX = "AppearanceUnlocked_";
-    static constexpr int LOOK_COUNT = 4;
+    static constexpr const char* UNLOCK_KEY_PREFIX = AppearanceManager::UNLOCK_KEY_PREFIX;
+    static constexpr int LOOK_COUNT = AppearanceManager::LOOK_COUNT;
 
     // ---- references and settings wired per scene
     engine::Ref<engine::Button> closeButton;

@@ -118,6 +118,7 @@ void ShopUI::UpdateRetryTokens(int tokens) {
 }
 
 void ShopUI::BuyRetryToken() {
+    engine::Settings::Action action;
     if (coinsSystem && coinsSystem->PurchaseRetryToken()) {
         Log::Info("Retry token purchased!");
         UpdateShopDisplay();
@@ -127,6 +128,7 @@ void ShopUI::BuyRetryToken() {
 }
 
 bool ShopUI::BuyAppearance(DinosaurAppearance& appearance) {
+    engine::Settings::Action action;
     if (coinsSystem && coinsSystem->PurchaseAppearance(appearance)) {
         Log::Info("Purchased appearance: " + appearance.name);
         UpdateShopDisplay();

@@ -1,5 +1,7 @@
 #include "game/ui/ShowHintsUI.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/ui/Graphic.h"
@@ -19,7 +21,7 @@ void ShowHintsUI::Awake() {
 }
 
 void ShowHintsUI::Start() {
-    currentShowHintsUses = engine::Settings::GetInt(SHOW_HINTS_USES_KEY, maxShowHintsUses);
+    currentShowHintsUses = std::max(0, engine::Settings::GetInt(SHOW_HINTS_USES_KEY, maxShowHintsUses));
     UpdateShowHintsUI();
 }
 

@@ -113,18 +113,89 @@ TEST_F(SettingsTest, IntAndStringAreDistinctKinds) {
     Settings::Open(file_);
     Settings::SetInt("Level", 5);
     Settings::SetString("Name", "5");
-    EXPECT_EQ(Settings::GetString("Level", "none"), "none");
-    EXPECT_EQ(Settings::GetInt("Name", -1), -1);
-
     ASSERT_TRUE(Settings::Save());
     Settings::Open(file_);   // a string that looks like a number must not come back as an int
-    EXPECT_EQ(Settings::GetInt("Name", -1), -1);
     EXPECT_EQ(Settings::GetString("Name"), "5");
     EXPECT_EQ(Settings::GetInt("Level"), 5);
 
     Settings::SetString("Level", "now text");   // a set replaces the value whatever its kind
-    EXPECT_EQ(Settings::GetInt("Level", 9), 9);
     EXPECT_EQ(Settings::GetString("Level"), "now text");
+
+    // Read as the wrong kind: the default, the key reset alone, its text kept aside and reported.
+    EXPECT_EQ(Settings::GetInt("Level", 9), 9);
+    EXPECT_FALSE(Settings::HasKey("Level"));
+    EXPECT_EQ(Settings::GetString("Level.unreadable"), "now text");
+    EXPECT_EQ(Settings::GetString("Name", "none"), "5");
+    EXPECT_EQ(Settings::TakeUnreadable(), std::vector<std::string>{"Level"});
+}
+
+// One odd value costs only itself: the keys beside it are read, a key nobody reads is written back
+// as it was, and a key read as an int is reset with its text kept under "<key>.unreadable".
+TEST_F(SettingsTest, ABadValueCostsOnlyItself) {
+    struct Case {
+        const char* value;
+        const char* keptText;   // under "CurrentLevel.unreadable"
+    };
+    const Case cases[] = {{"1.5", "1.5"},     {"true", "true"},   {"null", "null"},   {"[1]", "[1]"},
+                          {"{\"x\": 1}", "{\"x\":1}"}, {"2147483648", "2147483648"}, {"-2147483649", "-2147483649"},
+                          {"1e30", "1e+30"},  {"\"3\"", "3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string text = std::string("{\"CurrentLevel\": ") + c.value +
+                                 ", \"GameProgress\": \"{}\", \"MyModNote\": " + c.value + ", \"FreezeTimerUses\": 2}";
+        Put(file_, text);
+        ScopedLogCapture log;
+        Settings::Open(file_);
+        EXPECT_TRUE(AsideFiles().empty());
+        EXPECT_EQ(Settings::GetInt("FreezeTimerUses", 3), 2);
+        EXPECT_EQ(Settings::GetString("GameProgress"), "{}");
+        EXPECT_TRUE(Settings::TakeUnreadable().empty());
+        EXPECT_EQ(Settings::GetInt("CurrentLevel", 1), 1);
+        EXPECT_EQ(Settings::GetString("CurrentLevel.unreadable"), c.keptText);
+        EXPECT_EQ(Settings::TakeUnreadable(), std::vector<std::string>{"CurrentLevel"});
+        EXPECT_TRUE(Settings::TakeUnreadable().empty());   // reported once
+
+        ASSERT_TRUE(Settings::Save());
+        const auto saved = nlohmann::json::parse(Get(file_));
+        EXPECT_EQ(saved.at("MyModNote"), nlohmann::json::parse(c.value));   // untouched, though never read
+        EXPECT_FALSE(saved.contains("CurrentLevel"));
+        EXPECT_EQ(saved.at("CurrentLevel.unreadable"), c.keptText);
+        EXPECT_EQ(saved.at("FreezeTimerUses"), 2);
+    }
+}
+
+// One player action is one write: the saves asked inside it (nested actions too) wait for its end.
+TEST_F(SettingsTest, AnActionWritesOnceAtItsEnd) {
+    Settings::Open(file_);
+    Settings::SetInt("Coins", 100);
+    ASSERT_TRUE(Settings::Save());
+    int saves = 0;
+    const auto counted = Settings::OnSaved().Add([&] { ++saves; });
+    {
+        Settings::Action purchase;
+        Settings::SetInt("Coins", 0);
+        EXPECT_TRUE(Settings::Save());
+        {
+            Settings::Action grant;
+            Settings::SetInt("FreezeTimerUses", 3);
+            EXPECT_TRUE(Settings::Save());
+        }
+        EXPECT_EQ(saves, 0);
+        EXPECT_EQ(Get(file_).find("FreezeTimerUses"), std::string::npos);   // not even half of it yet
+        EXPECT_NE(Get(file_).find("\"Coins\": 100"), std::string::npos);
+    }
+    EXPECT_EQ(saves, 1);
+    Settings::Open(file_);
+    EXPECT_EQ(Settings::GetInt("Coins", -1), 0);
+    EXPECT_EQ(Settings::GetInt("FreezeTimerUses", -1), 3);
+    {
+        Settings::Action nothingAsked;   // an action that saved nothing writes nothing
+        Settings::SetInt("Coins", 7);
+    }
+    EXPECT_EQ(saves, 1);
+    Settings::OnSaved().Remove(counted);
 }
 
 TEST_F(SettingsTest, DeletedKeysStayDeletedOnDisk) {
@@ -166,13 +237,6 @@ TEST_F(SettingsTest, BrokenFileIsMovedAsideWithOneWarningAndStoreStartsEmpty) {
         "{\"CurrentLevel\": 3",                 // cut off mid-write by another program
         "[1, 2, 3]",
         "\"just a string\"",
-        "{\"CurrentLevel\": 1.5}",
-        "{\"CurrentLevel\": true}",
-        "{\"CurrentLevel\": null}",
-        "{\"CurrentLevel\": [1]}",
-        "{\"CurrentLevel\": {\"x\": 1}}",
-        "{\"CurrentLevel\": 2147483648}",       // one past the largest int
-        "{\"CurrentLevel\": -2147483649}",
         "{\"Name\": \"\xFF\xFE\"}",             // not UTF-8
     };
     for (const auto& bytes : broken) {
@@ -192,6 +256,9 @@ TEST_F(SettingsTest, BrokenFileIsMovedAsideWithOneWarningAndStoreStartsEmpty) {
         ASSERT_EQ(log->Count(LogLevel::Warning), 1u);
         EXPECT_TRUE(log->ContainsSubstring(file_ + " is unreadable"));
         EXPECT_TRUE(log->ContainsSubstring(aside[0]));
+        const auto unreadable = Settings::TakeUnreadable();   // the player is told, once
+        ASSERT_EQ(unreadable.size(), 1u);
+        EXPECT_EQ(unreadable[0], "settings.json (kept as " + fs::path(aside[0]).filename().string() + ")");
 
         // The store carries on: a save writes a fresh file and keeps the broken one.
         Settings::SetInt("CurrentLevel", 4);
@@ -300,7 +367,7 @@ TEST_F(SettingsTest, NestingPastTheLimitIsRefusedBeforeParsing) {
         std::string warning;   // empty: read as it is
     };
     for (const Case& c : {Case{"50,000 arrays", deep, "arrays and objects are nested deeper than 64 levels (at Junk"},
-                          Case{"64 levels, the limit", atLimit, "the value of \"A\" is neither"},
+                          Case{"64 levels, the limit", atLimit, ""},
                           Case{"brackets in a string", inText, ""}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_);
@@ -310,8 +377,11 @@ TEST_F(SettingsTest, NestingPastTheLimitIsRefusedBeforeParsing) {
         Settings::Open(file_);
         if (c.warning.empty()) {
             EXPECT_TRUE(log->Entries().empty());
-            EXPECT_EQ(Settings::GetInt("CurrentLevel"), 3);
-            EXPECT_EQ(Settings::GetString("Name"), std::string(200, '[') + "\"{");
+            EXPECT_TRUE(AsideFiles().empty());
+            if (c.text == inText) {
+                EXPECT_EQ(Settings::GetInt("CurrentLevel"), 3);
+                EXPECT_EQ(Settings::GetString("Name"), std::string(200, '[') + "\"{");
+            }
             continue;
         }
         ASSERT_EQ(AsideFiles().size(), 1u);

@@ -58,6 +58,8 @@ TEST_F(AppearanceTest, TheStoredLookIsCheckedWhenTheManagerLoadsIt) {
         {"a look of its list", true, 2, 2, "", "AppearanceManager: Loaded saved appearance 'Style B'", true, 2},
         {"past the last look", true, 7, 0, "AppearanceManager: Invalid saved appearance index 7, resetting to 0",
          "AppearanceManager: Loaded saved appearance 'Default'", true, 0},
+        {"a look never bought", true, 3, 0, "AppearanceManager: saved appearance 3 is not owned, wearing the default",
+         "AppearanceManager: Loaded saved appearance 'Default'", true, 3},
         {"below the first", true, -1, 0, "AppearanceManager: Invalid saved appearance index -1, resetting to 0",
          "AppearanceManager: Loaded saved appearance 'Default'", true, 0},
     };
@@ -65,6 +67,7 @@ TEST_F(AppearanceTest, TheStoredLookIsCheckedWhenTheManagerLoadsIt) {
         SCOPED_TRACE(c.name);
         engine::Settings::DeleteAll();
         if (c.stored) engine::Settings::SetInt(AppearanceManager::SELECTED_KEY, c.value);
+        engine::Settings::SetInt("AppearanceUnlocked_2", 1);
         log->Clear();
         {
             engine::World menu;

@@ -239,7 +239,7 @@ TEST_F(CoinsTest, AnUnreadableRecordWarnsStartsFreshAndIsKeptAsideThroughTheFirs
 TEST_F(CoinsTest, TheSavedTextHasTheMembersInOrderIndentedAndComesBackInTheNextRun) {
     engine::Settings::SetString(CoinsRewardsSystem::PROGRESS_KEY, Record(450, 2, 3, 1));
     Make();
-    DinosaurAppearance stripes{7, "Stripes", SpriteRef{"stripes_icon"}, {}, 300, false};
+    DinosaurAppearance stripes{3, "Stripes", SpriteRef{"stripes_icon"}, {}, 300, false};
     coins->SetCurrentLevel(4);
     ASSERT_TRUE(coins->PurchaseAppearance(stripes));
     const std::string sprite = std::to_string(GameProgressJson::InstanceIdOf(stripes.sprite));
@@ -250,7 +250,7 @@ TEST_F(CoinsTest, TheSavedTextHasTheMembersInOrderIndentedAndComesBackInTheNextR
               "    \"highestUnlockedLevel\": 3,\n"
               "    \"unlockedAppearances\": [\n"
               "        {\n"
-              "            \"id\": 7,\n"
+              "            \"id\": 3,\n"
               "            \"name\": \"Stripes\",\n"
               "            \"sprite\": {\n"
               "                \"instanceID\": " + sprite + "\n"
@@ -279,7 +279,7 @@ TEST_F(CoinsTest, TheSavedTextHasTheMembersInOrderIndentedAndComesBackInTheNextR
     EXPECT_EQ(again->GetHighestUnlockedLevel(), 3);
     EXPECT_EQ(again->GetRetryTokens(), 1);
     ASSERT_EQ(again->GetUnlockedAppearances().size(), 1u);
-    EXPECT_EQ(again->GetUnlockedAppearances()[0].id, 7);
+    EXPECT_EQ(again->GetUnlockedAppearances()[0].id, 3);
     EXPECT_EQ(again->GetUnlockedAppearances()[0].name, "Stripes");
     EXPECT_TRUE(again->GetUnlockedAppearances()[0].isUnlocked);
     EXPECT_TRUE(log->Contains(LogLevel::Info, "Game progress loaded. Total coins: 150, Level: 4"));

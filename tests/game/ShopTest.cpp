@@ -152,10 +152,10 @@ TEST_F(ShopTest, TheDefaultLookIsNeverSoldAndAnOwnedLookIsWornAgain) {
     engine::Settings::SetInt(ShopPopup::UnlockKey(3), 1);
     OpenMenu(5000);
     OpenPopup();
-    EXPECT_EQ(Status(0), "LOCKED");
+    EXPECT_EQ(Status(0), "EQUIPPED");   // the default is owned whatever its flag says
     Click("AppearanceButton0");
     EXPECT_EQ(Balance(), 5000);
-    EXPECT_EQ(Status(0), "LOCKED");
+    EXPECT_EQ(Status(0), "EQUIPPED");
     Click("AppearanceButton3");
     Click("AppearanceButton3");
     EXPECT_EQ(Status(3), "EQUIPPED");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "engine/Settings.h"
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/editor/LevelValidator.h"
 #include "game/gameplay/LevelController.h"
 #include "game/scenes/Scenes.h"
 #include "game/solver/AutoplayBot.h"
@@ -233,6 +235,8 @@ int main(int argc, char** argv) {
 #if QL_HAVE_WINDOW
     platform::ReturnBigBlocksToTheSystem();
 #endif
+    // A file-size limit makes a write fail (EFBIG), shown like a full disk, rather than kill the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     engine::Log::SetStderrVerbose(o.verbose);
     if (!o.data.empty()) engine::Files::SetDataFolder(o.data);
     OpenLogFile();
@@ -246,6 +250,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Saves and renumberings of the level folder cut short by a kill left their temporaries there.
+    game::LevelValidator::RemoveStaleLevelTemporaries(engine::Resources::ResourcesFolder() + "/Levels");
     // A level that is not installed is refused before anything opens, in every mode.
     if (o.level > 0 && !engine::Resources::Load("Levels/level_" + std::to_string(o.level))) {
         std::fprintf(stderr, "error: no level %d (%s)\n", o.level, InstalledLevels().c_str());

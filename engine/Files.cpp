@@ -47,6 +47,7 @@ std::string WriteReason(const fs::path& folder, const std::string& step, int err
     switch (error) {
         case ENOSPC:
         case EDQUOT: return "the disk is full";
+        case EFBIG: return "the file size limit was reached";
         case EROFS: return "the folder " + folder.string() + " is read-only";
         case EACCES:
         case EPERM: return "no permission to write in " + folder.string();
@@ -307,11 +308,13 @@ bool Files::CreateDirectories(const std::string& path, std::string* reason) {
     return false;
 }
 
-int Files::RemoveStaleTemporaries(const std::string& path) {
-    const fs::path target(path);
-    if (!target.has_filename()) return 0;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = "." + target.filename().string() + kTemporaryMark;
+namespace {
+
+// Removes the stale temporaries in folder whose name `matches` gives the part after ".tmp-" of:
+// regular files named as ours (<pid>-<count>[-<random>], all digits) whose writer is gone (no such
+// process, this process itself, or untouched for an hour).
+template <class Match>
+int RemoveStaleIn(const fs::path& folder, int fewestParts, Match matches) {
     // A save takes a moment; a temporary this old lost its writer even if its number lives again.
     constexpr time_t kAbandonedAfterSeconds = 60 * 60;
 
@@ -322,24 +325,24 @@ int Files::RemoveStaleTemporaries(const std::string& path) {
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::optional<std::string> suffix = matches(name);
+        if (!suffix) continue;
 
-        // Ours look like <pid>-<count>-<random>, all digits.
-        const std::string suffix = name.substr(prefix.size());
+        // Ours look like <pid>-<count>-<random>; a level folder's from before had no <random>.
         int parts = 0;
         bool digits = true;
         size_t start = 0;
-        for (size_t i = 0; i <= suffix.size() && digits; ++i) {
-            if (i == suffix.size() || suffix[i] == '-') {
+        for (size_t i = 0; i <= suffix->size() && digits; ++i) {
+            if (i == suffix->size() || (*suffix)[i] == '-') {
                 if (i == start || i - start > 18) digits = false;
                 ++parts;
                 start = i + 1;
-            } else if (suffix[i] < '0' || suffix[i] > '9') {
+            } else if ((*suffix)[i] < '0' || (*suffix)[i] > '9') {
                 digits = false;
             }
         }
-        if (!digits || parts != 3) continue;
-        const long long pid = std::stoll(suffix.substr(0, suffix.find('-')));
+        if (!digits || parts < fewestParts || parts > 3) continue;
+        const long long pid = std::stoll(suffix->substr(0, suffix->find('-')));
 
         const std::string full = it->path().string();
         struct stat info {};
@@ -358,6 +361,31 @@ int Files::RemoveStaleTemporaries(const std::string& path) {
         ++removed;
     }
     return removed;
+}
+
+}  // namespace
+
+int Files::RemoveStaleTemporaries(const std::string& path) {
+    const fs::path target(path);
+    if (!target.has_filename()) return 0;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = "." + target.filename().string() + kTemporaryMark;
+    return RemoveStaleIn(folder, 3, [&](const std::string& name) -> std::optional<std::string> {
+        if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+        return name.substr(prefix.size());
+    });
+}
+
+int Files::RemoveStaleTemporariesIn(const std::string& folder, std::string_view extension) {
+    return RemoveStaleIn(folder.empty() ? fs::path(".") : fs::path(folder), 2,
+                         [&](const std::string& name) -> std::optional<std::string> {
+                             // ".<name><extension>.tmp-<digits>...": a hidden temporary of one of our files.
+                             const std::string mark = std::string(extension) + kTemporaryMark;
+                             if (name.size() < 2 || name[0] != '.') return std::nullopt;
+                             const size_t at = name.rfind(mark);
+                             if (at == std::string::npos || at < 2) return std::nullopt;
+                             return name.substr(at + mark.size());
+                         });
 }
 
 std::string Files::DataFolder() {

@@ -77,6 +77,9 @@ public:
     // untouched for an hour). Links, folders and other names are never touched. Call it before this
     // process writes the path. Returns how many were removed (each one logged at info level).
     static int RemoveStaleTemporaries(const std::string& path);
+    // The same for every file of a folder whose name ends with extension (".json"): the temporaries
+    // of saves and renumberings cut short there. A folder that cannot be read gives 0.
+    static int RemoveStaleTemporariesIn(const std::string& folder, std::string_view extension);
 
     static std::string Combine(const std::string& a, const std::string& b);   // "a/b"; b when a is empty or b absolute
     // True when the folder exists afterwards; reason, when given, says why not.

@@ -278,6 +278,7 @@ bool Finish(Store& store, bool ok, std::string reason) {
         SaveEvents().saved();
     } else {
         store.lastSaveError = reason.empty() ? std::string("the file could not be written") : std::move(reason);
+        Log::Error("Settings: could not save " + store.path + ": " + store.lastSaveError);
         SaveEvents().saveFailed(store.lastSaveError);
     }
     return ok;

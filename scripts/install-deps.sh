@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libstb-dev libcli11-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth sox libgl1-mesa-dri libglx-mesa0
-  appstream dpkg-dev fakeroot
+  appstream dpkg-dev fakeroot file desktop-file-utils coreutils
 )
 
 if [ "$(id -u)" -eq 0 ]; then

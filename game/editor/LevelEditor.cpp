@@ -132,6 +132,8 @@ void LevelEditor::FitToScreen() {
 
 // At creation, so the first frame already shows a screen (a click right after the scene opens finds it).
 void LevelEditor::Awake() {
+    // A save or a renumbering cut short by a kill left its temporary file in the level folder.
+    LevelValidator::RemoveStaleLevelTemporaries(LevelFiles::Folder());
     // Closing the window with unsaved edits asks first, as leaving the editing screen does.
     world().SetQuitGuard([this] {
         if (screen_ != Screen::Editing || !HasUnsavedChanges()) return true;

@@ -1,6 +1,7 @@
 #include "game/editor/LevelValidator.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -497,53 +499,31 @@ void ReportStrays(const std::string& folder, LevelValidator::RenumberReport& rep
 
 // ---- writing ------------------------------------------------------------------------------------
 
-// The text under a name that holds nothing, never over anything that appeared there meanwhile: a
-// hidden temporary file, flushed, then moved to the name only if the name is still free.
-bool WriteNewFile(const std::string& folder, const std::string& name, const std::string& text, std::string& why) {
-    static unsigned counter = 0;
-    const std::string target = engine::Files::Combine(folder, name);
-    const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const std::string temporary = engine::Files::Combine(folder, "." + name + suffix);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        why = std::strerror(errno);
+// Moves a level file to a name that holds nothing, in one step: at every instant the level is under
+// exactly one of the two names. Never over anything that appeared there meanwhile.
+bool MoveToFreeName(const std::string& folder, const std::string& from, const std::string& to, std::string& why) {
+    const std::string source = engine::Files::Combine(folder, from);
+    const std::string target = engine::Files::Combine(folder, to);
+    int moved = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace move: look, then move.
+        struct stat taken {};
+        if (::lstat(target.c_str(), &taken) == 0) {
+            errno = EEXIST;
+        } else {
+            moved = ::rename(source.c_str(), target.c_str());
+        }
+    }
+    if (moved != 0) {
+        why = errno == EEXIST ? to + " is taken by a file renumber did not write" : std::strerror(errno);
         return false;
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = std::strerror(errno);
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
-    if (ok && ::fsync(fd) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (ok) {
-        // A hard link fails when anything at all holds the name, a broken link included.
-        if (::link(temporary.c_str(), target.c_str()) != 0) {
-            why = errno == EEXIST ? name + " is taken by a file renumber did not write" : std::strerror(errno);
-            ok = false;
-        }
-    }
-    ::unlink(temporary.c_str());
-    if (ok) {
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    return ok;
+    return true;
 }
 
 // Removes a level's ".meta" companion when it is a file (or a link); anything else stays. Returns
@@ -574,6 +554,7 @@ struct Entry {
     std::string target;     // "level_2.json"
     bool rewrite = false;
     std::string removedMeta;  // the companion removed with it
+    std::string originalText;
 };
 
 // Renumbers the valid level files among assets (the level files of folder) into 1 ... n.
@@ -601,7 +582,7 @@ LevelValidator::RenumberReport Renumber(const std::string& folder, const std::ve
             continue;
         }
         const int oldLevelNumber = record->levelNumber;
-        entries.push_back({fileName, *number, std::move(*record), oldLevelNumber, {}, false, {}});
+        entries.push_back({fileName, *number, std::move(*record), oldLevelNumber, {}, false, {}, asset.text});
     }
     ReportStrays(folder, report);
     std::stable_sort(entries.begin(), entries.end(),
@@ -651,11 +632,20 @@ LevelValidator::RenumberReport Renumber(const std::string& folder, const std::ve
                 written = engine::Files::WriteAllTextAtomic(oldPath, text);  // its own file, in place
                 if (!written) why = "could not write " + entry.target;
             } else {
-                written = WriteNewFile(folder, entry.target, text, why);
-                if (!written) why = "could not write " + entry.target + ": " + why;
+                // The new number first, written over its own file, then the move: each step is one
+                // rename, so at every instant the level is under exactly one name, and a disk that
+                // refuses the write leaves everything as it was. A kill between the two leaves the
+                // new number under the old name, which the next renumbering moves on.
+                std::string reason;
+                written = engine::Files::WriteAllTextAtomic(oldPath, text, &reason);
+                if (!written) why = "could not write " + entry.target + ": " + reason;
+                if (written && !MoveToFreeName(folder, entry.fileName, entry.target, why)) {
+                    written = false;
+                    why = "could not move it to " + entry.target + ": " + why;
+                    engine::Files::WriteAllTextAtomic(oldPath, entry.originalText);  // as it was found
+                }
             }
             if (written) {
-                if (entry.target != entry.fileName) engine::Files::Delete(oldPath);
                 std::string metaWhy;
                 const std::string meta = entry.fileName + ".meta";
                 switch (RemoveMeta(oldPath + ".meta", metaWhy)) {
@@ -739,11 +729,17 @@ std::string LevelValidator::LevelsFolder() {
     return engine::Files::Combine(engine::Resources::ContentRoot(), LEVELS_PATH);
 }
 
+int LevelValidator::RemoveStaleLevelTemporaries(const std::string& folder) {
+    return engine::Files::RemoveStaleTemporariesIn(folder, ".json") + engine::Files::RemoveStaleTemporariesIn(folder, ".txt");
+}
+
 void LevelValidator::ValidateAllLevels() {
+    RemoveStaleLevelTemporaries(LevelsFolder());
     Renumber(LevelsFolder(), engine::Resources::LoadAll("Levels"), {});
 }
 
 LevelValidator::RenumberReport LevelValidator::RenumberLevelFiles(const std::string& folder) {
+    RemoveStaleLevelTemporaries(folder);
     RenumberReport report;
     const std::vector<engine::TextAsset> assets = ListLevelAssets(folder, report.untouched);
     return Renumber(folder, assets, std::move(report));

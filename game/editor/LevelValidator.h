@@ -109,6 +109,9 @@ public:
     static void ValidateAllLevels();
     // The same renumbering on any folder of level files (.json and .txt, as the loader lists them).
     static RenumberReport RenumberLevelFiles(const std::string& folder);
+    // Removes what saves and renumberings cut short by a kill left in a level folder (hidden
+    // ".level_N.json.tmp-..." files whose writer is gone). Returns how many.
+    static int RemoveStaleLevelTemporaries(const std::string& folder);
     // The closing line of a renumbering: reordered, already in sequence, or how many levels failed.
     static std::string RenumberOutcome(const RenumberReport& report);
     // A file name fit for one line of output: a newline as "\n", other control bytes as "\xNN".

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -382,6 +383,38 @@ TEST(RenumberPropertyTest, RandomFoldersKeepEveryLevelAndEndAsOneToN) {
         EXPECT_FALSE(again.rewritten) << label;
         EXPECT_EQ(ReadFolder(dir), after) << label;
     }
+}
+
+// What saves and renumberings cut short by a kill left in the level folder goes at the next
+// renumbering: hidden temporaries of level files whose writer is gone, in the naming of either.
+// A live writer's, and names that only look alike, stay.
+TEST(RenumberTemporaries, StaleTemporariesOfLevelFilesAreRemoved) {
+    testing_support::TempContent content;
+    const fs::path levels = content.root() / "Assets/Resources/Levels";
+    fs::create_directories(levels);
+    std::ofstream(levels / "level_1.json") << LevelJson::ToJson(Record(1, 10), false);
+    const std::string gone = "2147483646";   // no such process
+    const std::string live = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".level_2.json.tmp-" + gone + "-4", true},          // a renumbering's
+        {".level_2.json.tmp-" + gone + "-4-817", true},      // a save's
+        {".level_7.txt.tmp-" + gone + "-1-2", true},
+        {".level_2.json.tmp-" + live + "-4-817", false},     // mid-save in another game
+        {"level_2.json.tmp-" + gone + "-4", false},          // not hidden: not ours
+        {".level_2.json.tmp-" + gone, false},
+        {".notes.md.tmp-" + gone + "-1-2", false},
+    };
+    for (const Case& c : cases) std::ofstream(levels / c.name) << "{\"half\": ";
+    LevelValidator::RenumberLevelFiles(levels.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!fs::exists(levels / c.name), c.removed);
+    }
+    EXPECT_TRUE(fs::exists(levels / "level_1.json"));
 }
 
 }  // namespace

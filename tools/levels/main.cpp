@@ -37,6 +37,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -375,6 +376,7 @@ std::string DescribeParseError(const CLI::App& app, const CLI::ParseError& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit a write fails and is reported; no death
     CLI::App app{"Quarry Leap level tools: check level files from the command line."};
     CommonOptions common;
     app.add_option("--data", common.data, "Folder of the player's settings (the saved look is only reported)");

@@ -52,10 +52,18 @@ int ColorUtility::LevelColorShift(int drawnShift) {
     return engine::Settings::GetInt(SAME_COLOURS_KEY, 0) != 0 ? 0 : drawnShift;
 }
 
-ColorSymbol ColorUtility::Symbol(DinosaurColor type) {
+ColorSymbol ColorUtility::Symbol(DinosaurColor type, int shiftColor) {
     const int value = static_cast<int>(type);
     if (value < 0 || value >= DINOSAUR_COLOR_COUNT) return ColorSymbol::None;
-    return static_cast<ColorSymbol>(value);
+    // The same row GetColorFromType draws: the shape goes with the colour seen.
+    int row = (value + shiftColor % DINOSAUR_COLOR_COUNT) % DINOSAUR_COLOR_COUNT;
+    if (row < 0) row += DINOSAUR_COLOR_COUNT;
+    return static_cast<ColorSymbol>(row);
+}
+
+engine::Event<>& ColorUtility::OnPaletteChanged() {
+    static engine::Event<> event;
+    return event;
 }
 
 std::string ColorUtility::SymbolMesh(ColorSymbol symbol) {

@@ -12,11 +12,13 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/Event.h"
 #include "game/data/Data.h"
 
 namespace game {
 
-// One shape per colour value; the shift and the palette never change which.
+// One shape per drawn colour: a symbol follows the colour the player sees (the palette row after the
+// level's shift), so within a game a shape always means the same colour.
 enum class ColorSymbol { None = -1, Circle = 0, Triangle = 1, Square = 2, Diamond = 3, Plus = 4 };
 
 class ColorUtility {
@@ -40,12 +42,16 @@ public:
     // The level's palette shift to use for a drawn one: 0 while "SameColours" is on.
     static int LevelColorShift(int drawnShift);
 
-    // The shape of a colour value: Red a circle, Green a triangle, Blue a square, Purple a diamond,
-    // Cyan a plus; none for a value outside 0..4.
-    static ColorSymbol Symbol(DinosaurColor type);
+    // The shape of the colour `type` is drawn in under the level's shift: the first palette row
+    // (red in the game's palette) a circle, the second a triangle, the third a square, the fourth a
+    // diamond, the fifth a plus; none for a value outside 0..4.
+    static ColorSymbol Symbol(DinosaurColor type, int shiftColor = 0);
     // The mesh that draws a symbol ("Symbol/Circle"); empty for none.
     static std::string SymbolMesh(ColorSymbol symbol);
-    static std::string SymbolMesh(DinosaurColor type) { return SymbolMesh(Symbol(type)); }
+    static std::string SymbolMesh(DinosaurColor type, int shiftColor = 0) { return SymbolMesh(Symbol(type, shiftColor)); }
+
+    // Raised after the player picks another palette, so what is on screen takes it at once.
+    static engine::Event<>& OnPaletteChanged();
 };
 
 }  // namespace game

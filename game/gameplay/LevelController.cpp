@@ -15,6 +15,7 @@
 #include "game/data/LevelJson.h"
 #include "game/data/ColorUtility.h"
 #include "game/gameplay/NoMovesRule.h"
+#include "game/gameplay/PaletteFollower.h"
 #include "game/gameplay/PortalSymbol.h"
 #include "game/gameplay/PowerupController.h"
 #include "game/gameplay/bench/Bench.h"
@@ -53,6 +54,7 @@ void LevelController::Awake() {
     celebration = world().FindFirstObjectOfType<WinCelebration>();
     if (!GetComponent<NoMovesRule>()) gameObject().AddComponent<NoMovesRule>();
     if (!GetComponent<PortalSymbol>()) gameObject().AddComponent<PortalSymbol>();
+    if (!GetComponent<PaletteFollower>()) gameObject().AddComponent<PaletteFollower>();
 }
 
 void LevelController::Start() {

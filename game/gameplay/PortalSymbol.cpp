@@ -22,7 +22,7 @@ void PortalSymbol::OnDestroy() {
 
 void PortalSymbol::OnStageColor(DinosaurColor color) {
     engine::GameObject* ring = portal ? portal->GetPortalTransform() : nullptr;
-    const std::string mesh = ColorUtility::SymbolsShown() ? ColorUtility::SymbolMesh(color) : std::string();
+    const std::string mesh = ColorUtility::SymbolsShown() ? ColorUtility::SymbolMesh(color, portal->ColorShift()) : std::string();
     if (!ring || mesh.empty()) {
         if (symbol) symbol->SetActive(false);
         return;

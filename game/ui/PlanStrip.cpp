@@ -114,7 +114,7 @@ void PlanStrip::Refresh() {
                                             : std::to_string(e.capacity);
         const float width = e.current ? currentChipWidth : chipWidth;
         const float height = e.current ? chipHeight : chipHeight * 0.8f;
-        const std::string symbol = ColorUtility::SymbolsShown() ? ColorUtility::SymbolMesh(e.color) : std::string();
+        const std::string symbol = ColorUtility::SymbolsShown() ? ColorUtility::SymbolMesh(e.color, shift) : std::string();
         chips_.emplace_back(Chip(world(), &gameObject(), x, width, height, color, label, e.current ? 26.0f : 21.0f, symbol));
         x += width + chipGap;
     }

@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/SoundController.h"
+#include "game/data/ColorUtility.h"
 #include "game/systems/Stars.h"
 #include "game/templates/PlayTemplates.h"
 
@@ -40,6 +41,7 @@ void SettingsScreen::NextPalette() {
     const int palette = (std::clamp(Settings::GetInt(PALETTE_KEY, 0), 0, PALETTE_COUNT - 1) + 1) % PALETTE_COUNT;
     Settings::SetInt(PALETTE_KEY, palette);
     Settings::Save();
+    ColorUtility::OnPaletteChanged().Invoke();  // a level in play takes it now, not at the next one
     Refresh();
 }
 

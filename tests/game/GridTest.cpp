@@ -328,8 +328,8 @@ TEST_F(GridTest, OutlineFollowsTheWayOutAndAHiddenDinosaurRevealsForGood) {
     grid->MoveOutDinosaur({2, 0});  // the tunnel's Cyan comes out onto (0, 0): A is walled in again
     EXPECT_EQ(Occupant({0, 0}), "Cyan");
     EXPECT_FLOAT_EQ(Outline(*a), THIN);
-    EXPECT_EQ(Tint(*a), game::Dinosaur::BlockedTint(game::ColorUtility::GetColorFromType(DinosaurColor::Red, 2)))
-        << "revealed for good, drawn darker while walled in";
+    EXPECT_EQ(Tint(*a), game::ColorUtility::GetColorFromType(DinosaurColor::Red, 2))
+        << "revealed for good, in its own colour while walled in";
     EXPECT_FALSE(a->GetDinosaurData().isHidden);
     EXPECT_FALSE(TunnelOn({1, 0})->countText->gameObject().activeSelf()) << "the last one is out";
 }

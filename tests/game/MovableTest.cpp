@@ -19,9 +19,11 @@ class MovableTest : public PlayFixture {
 protected:
     static glm::vec4 Tint(const game::Dinosaur& d) { return d.GetComponent<engine::MeshRenderer>()->material().color; }
     glm::vec4 Colour(DinosaurColor c) const { return game::ColorUtility::GetColorFromType(c, grid->ColorShift()); }
+
 };
 
-TEST_F(MovableTest, WalledInCrouchesDarkerAndStandsUpOnceFree) {
+// A walled-in dinosaur keeps its colour (a darker shade would read as a sixth colour): it crouches.
+TEST_F(MovableTest, WalledInCrouchesInItsOwnColourAndStandsUpOnceFree) {
     // A Blue at (0, 1) behind the Red at (0, 0); the Red is free from the start.
     Open(PlayLevel(1, 2, {Dino(0, 0, DinosaurColor::Red), Dino(0, 1, DinosaurColor::Blue)}, {Stage(DinosaurColor::Red, 1),
                                                                                            Stage(DinosaurColor::Blue, 1)}));
@@ -36,7 +38,7 @@ TEST_F(MovableTest, WalledInCrouchesDarkerAndStandsUpOnceFree) {
     for (const Look& l : {Look{red, DinosaurColor::Red, true}, Look{blue, DinosaurColor::Blue, false}}) {
         SCOPED_TRACE(game::ToString(l.colour));
         EXPECT_EQ(l.d->LooksMovable(), l.movable);
-        EXPECT_EQ(Tint(*l.d), l.movable ? Colour(l.colour) : game::Dinosaur::BlockedTint(Colour(l.colour)));
+        EXPECT_EQ(Tint(*l.d), Colour(l.colour));
         EXPECT_FLOAT_EQ(l.d->transform().localScale.y, l.movable ? 1.0f : game::Dinosaur::BLOCKED_HEIGHT);
         EXPECT_FLOAT_EQ(l.d->transform().localScale.x, 1.0f) << "only lower, not thinner";
     }

@@ -110,10 +110,11 @@ TEST_F(Plan, EachChipCarriesItsColoursSymbolUnlessSymbolsAreOff) {
             const auto* symbol = chip->GetComponentInChildren<engine::ModelImage>();
             meshes.push_back(symbol ? symbol->mesh : "");
         }
+        const int shift = world.FindFirstObjectOfType<game::PortalController>()->ColorShift();
         const std::vector<std::string> expected =
-            shown ? std::vector<std::string>{game::ColorUtility::SymbolMesh(DinosaurColor::Red),
-                                             game::ColorUtility::SymbolMesh(DinosaurColor::Blue),
-                                             game::ColorUtility::SymbolMesh(DinosaurColor::Cyan)}
+            shown ? std::vector<std::string>{game::ColorUtility::SymbolMesh(DinosaurColor::Red, shift),
+                                             game::ColorUtility::SymbolMesh(DinosaurColor::Blue, shift),
+                                             game::ColorUtility::SymbolMesh(DinosaurColor::Cyan, shift)}
                   : std::vector<std::string>{"", "", ""};
         EXPECT_EQ(meshes, expected);
     }

@@ -1,6 +1,8 @@
 // Colour never alone: every dinosaur and the portal carry their colour value's symbol; the three
 // palettes and the symbols change only what is drawn, never how a level plays.
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "game/data/ColorUtility.h"
 #include "game/gameplay/PortalSymbol.h"
+#include "game/gameplay/portals/Portal.h"
 #include "tests/game/PlayFixture.h"
 
 namespace {
@@ -81,7 +84,23 @@ protected:
     }
 };
 
-TEST_F(SymbolPaletteTest, SymbolFollowsTheColourValueWhateverTheShift) {
+// A shape means one drawn colour, whatever shift a level draws: in the game's palette red is
+// always the circle, green the triangle, blue the square, purple the diamond and cyan the plus.
+TEST(ColorUtilityTest, ASymbolMeansOneDrawnColourUnderEveryShift) {
+    const std::map<std::string, std::string> byColour = {
+        {"1 0.2 0.2", "Symbol/Circle"}, {"0.2 1 0.2", "Symbol/Triangle"}, {"0.2 0.2 1", "Symbol/Square"},
+        {"0.8 0.2 0.8", "Symbol/Diamond"}, {"0.2 0.8 0.8", "Symbol/Plus"}};
+    for (int shift = -7; shift < 20; ++shift)
+        for (DinosaurColor c : kColours) {
+            const glm::vec4 drawn = ColorUtility::GetColorFromType(c, shift, 0);
+            std::ostringstream key;
+            key << drawn.r << " " << drawn.g << " " << drawn.b;
+            ASSERT_EQ(byColour.count(key.str()), 1u) << key.str();
+            EXPECT_EQ(ColorUtility::SymbolMesh(c, shift), byColour.at(key.str())) << "shift " << shift;
+        }
+}
+
+TEST_F(SymbolPaletteTest, SymbolFollowsTheDrawnColour) {
     for (int sameColours : {0, 1}) {
         SCOPED_TRACE("SameColours " + std::to_string(sameColours));
         ScopedSetting same(ColorUtility::SAME_COLOURS_KEY, sameColours);
@@ -96,7 +115,8 @@ TEST_F(SymbolPaletteTest, SymbolFollowsTheColourValueWhateverTheShift) {
         for (game::Dinosaur* d : world.FindObjectsOfType<game::Dinosaur>()) {
             SCOPED_TRACE(game::ToString(d->Color()));
             const bool hidden = d->GetDinosaurData().isHidden;
-            EXPECT_EQ(SymbolOf(*d), hidden ? "(none)" : ColorUtility::SymbolMesh(d->Color())) << "hidden shows nothing";
+            EXPECT_EQ(SymbolOf(*d), hidden ? "(none)" : ColorUtility::SymbolMesh(d->Color(), grid->ColorShift()))
+                << "hidden shows nothing";
             if (!hidden && d->LooksMovable()) {
                 EXPECT_EQ(d->GetComponent<engine::MeshRenderer>()->material().color,
                           ColorUtility::GetColorFromType(d->Color(), grid->ColorShift()));
@@ -105,8 +125,33 @@ TEST_F(SymbolPaletteTest, SymbolFollowsTheColourValueWhateverTheShift) {
         const game::PortalSymbol* ps = level->GetComponent<game::PortalSymbol>();
         ASSERT_NE(ps, nullptr);
         ASSERT_NE(ps->SymbolObject(), nullptr);
-        EXPECT_EQ(ps->SymbolObject()->GetComponent<engine::MeshRenderer>()->mesh, ColorUtility::SymbolMesh(DinosaurColor::Red));
+        EXPECT_EQ(ps->SymbolObject()->GetComponent<engine::MeshRenderer>()->mesh,
+                  ColorUtility::SymbolMesh(DinosaurColor::Red, portal->ColorShift()));
     }
+}
+
+// A palette picked from the pause screen's settings repaints the level in play at once: the
+// dinosaurs (a walled-in one too), the portal's ring and the plan strip's chips.
+TEST_F(SymbolPaletteTest, APalettePickedWhilePlayingAppliesAtOnce) {
+    engine::Settings::DeleteKey(ColorUtility::PALETTE_KEY);
+    Open(Fixture());
+    Start();
+    Click("PauseButton");
+    Step();
+    Click("PauseSettingsButton");
+    Step();
+    Click("PaletteToggle");
+    Step();
+    ASSERT_EQ(ColorUtility::Palette(), 1);
+    for (game::Dinosaur* d : world.FindObjectsOfType<game::Dinosaur>()) {
+        if (d->GetDinosaurData().isHidden) continue;
+        SCOPED_TRACE(game::ToString(d->Color()));
+        EXPECT_EQ(d->GetComponent<engine::MeshRenderer>()->material().color,
+                  ColorUtility::GetColorFromType(d->Color(), grid->ColorShift(), 1));
+    }
+    const glm::vec4 ring = ColorUtility::GetColorFromType(portal->GetCurrentPortalColor(), portal->ColorShift(), 1);
+    EXPECT_EQ(portal->GetActivePortal()->currentColor, ring) << "the portal's ring in the new palette";
+    engine::Settings::DeleteKey(ColorUtility::PALETTE_KEY);
 }
 
 TEST_F(SymbolPaletteTest, PalettesAndSymbolsChangeOnlyTheDrawnColour) {

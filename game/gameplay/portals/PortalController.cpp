@@ -102,6 +102,11 @@ void PortalController::InitializePortal() {
     OnPortalActivated.Invoke(portal);
 }
 
+void PortalController::RepaintPortal() {
+    if (activePortal && currentPortalData)
+        activePortal->UpdatePortalColor(ColorUtility::GetColorFromType(GetCurrentPortalColor(), colorShift));
+}
+
 void PortalController::SetPortalColor(DinosaurColor color) {
     const glm::vec4 rgba = ColorUtility::GetColorFromType(color, colorShift);
     if (activePortal) activePortal->UpdatePortalColor(rgba);

@@ -68,6 +68,8 @@ public:
     bool HasRoomByArrivals() const;
     bool IsStageChangePending() const { return pendingStageChanges > 0; }
     DinosaurColor GetCurrentPortalColor() const;
+    // The ring painted again in the palette chosen now; nothing else happens.
+    void RepaintPortal();
     int GetCurrentPortalCapacity() const;
     int GetDinosaursOnPortal() const { return dinosaursOnPortal; }
     Portal* GetActivePortal() const { return activePortal.get(); }

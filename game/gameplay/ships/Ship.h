@@ -45,6 +45,7 @@ public:
 
     void Initialize(const ShipData& data, ShipController* controller);
     void PaintShip(DinosaurColor color);
+    void Repaint() { PaintShip(data_.color); }  // in the palette chosen now
     void DinosaurAssigned();
     void DinosaurBoarded();
     void UpdateVisuals(int) {}

@@ -25,6 +25,9 @@ constexpr float EDITOR_HIDDEN_SHADE = 0.6f;
 // whichever way the dinosaur faces.
 const glm::vec3 SYMBOL_OFFSET{0.0f, 1.15f, 0.0f};
 constexpr float SYMBOL_TILT = -55.0f;
+// Tilted towards the camera and turned half round in its own plane, so a triangle points up as it
+// does on the portal and the plan strip.
+glm::quat SymbolTurn() { return engine::Euler(SYMBOL_TILT, 0.0f, 0.0f) * engine::Euler(0.0f, 180.0f, 0.0f); }
 constexpr float SYMBOL_SCALE = 0.7f;
 constexpr float SHAKE_SECONDS = 0.35f;
 constexpr float SHAKE_DEGREES = 14.0f;
@@ -122,20 +125,29 @@ void Dinosaur::ShowMovable(bool movable) {
     transform().localScale = scale;
     engine::MeshRenderer* body = Body();
     if (!body) return;
-    const glm::vec4 c = isHidden ? HIDDEN_COLOR : GetColorFromType(dinosaurColor);
-    body->material().color = movable ? c : BlockedTint(c);
+    body->material().color = isHidden ? HIDDEN_COLOR : GetColorFromType(dinosaurColor);
+}
+
+void Dinosaur::RefreshColor() {
+    engine::MeshRenderer* body = Body();
+    if (!body) return;
+    if (shownMovable == -1 || (controller && controller->IsEditorVariant())) {
+        SetInitialColor();
+        return;
+    }
+    body->material().color = isHidden ? HIDDEN_COLOR : GetColorFromType(dinosaurColor);
 }
 
 void Dinosaur::ShowSymbol() {
     if (symbolObject || !ColorUtility::SymbolsShown()) return;
     // A hidden dinosaur gives nothing away in play; the editor shows what it holds.
     if (isHidden && !(controller && controller->IsEditorVariant())) return;
-    const std::string mesh = ColorUtility::SymbolMesh(dinosaurColor);
+    const std::string mesh = ColorUtility::SymbolMesh(dinosaurColor, controller ? controller->ColorShift() : 0);
     if (mesh.empty()) return;
     engine::GameObject* o = world().CreateObject("Symbol", &gameObject());
     o->transform().localPosition = SYMBOL_OFFSET;
     o->transform().localScale = glm::vec3(SYMBOL_SCALE);
-    o->transform().SetRotation(engine::Euler(SYMBOL_TILT, 0.0f, 0.0f));
+    o->transform().SetRotation(SymbolTurn());
     auto* renderer = o->AddComponent<engine::MeshRenderer>();
     renderer->mesh = mesh;
     renderer->movesWithCreature = true;
@@ -143,7 +155,7 @@ void Dinosaur::ShowSymbol() {
 }
 
 void Dinosaur::Update() {
-    if (symbolObject) symbolObject->transform().SetRotation(engine::Euler(SYMBOL_TILT, 0.0f, 0.0f));
+    if (symbolObject) symbolObject->transform().SetRotation(SymbolTurn());
 }
 
 engine::Task Dinosaur::Shake() {

@@ -80,11 +80,9 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-    // How a dinosaur without a way out is drawn: its colour times BLOCKED_SHADE, its height times
-    // BLOCKED_HEIGHT.
-    static constexpr float BLOCKED_SHADE = 0.72f;
+    // How a dinosaur without a way out is drawn: in its own colour (a darker shade would read as
+    // another colour), crouched to BLOCKED_HEIGHT, with the thin outline.
     static constexpr float BLOCKED_HEIGHT = 0.82f;
-    static glm::vec4 BlockedTint(const glm::vec4& c) { return {c.r * BLOCKED_SHADE, c.g * BLOCKED_SHADE, c.b * BLOCKED_SHADE, c.a}; }
     // The symbol object above its head, or none (symbols off, hidden, or a colour without one).
     engine::GameObject* SymbolObject() const { return symbolObject.get(); }
     bool IsShaking() const { return isShaking; }
@@ -93,6 +91,8 @@ public:
     void Initialize(const DinosaurData& data, GridController* ctrl);
     DinosaurData GetDinosaurData() const;
     void SetInitialColor();
+    // Painted again in the palette chosen now, as it stands (hidden, movable or not).
+    void RefreshColor();
     void UpdateVisuals();
     // Sets the cell at once and starts the one-cell movement there, without waiting for it.
     void MoveToCell(Vector2Int newPosition);

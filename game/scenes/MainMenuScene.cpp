@@ -10,6 +10,7 @@
 #include "game/templates/PlayTemplates.h"
 #include "game/templates/ShopTemplates.h"
 #include "game/ui/LevelMapUI.h"
+#include "game/ui/MenuBackKey.h"
 #include "game/ui/SettingsScreen.h"
 #include "game/ui/StartScreen.h"
 #include "game/ui/TextAnim.h"
@@ -109,6 +110,7 @@ void BuildMainMenu(engine::World& world) {
     engine::Button* quit = ui::Button(world, canvas, "QuitButton", ui::kBottom, {0, 30}, {300, 76}, "Quit",
                                       glm::vec4(0.85f, 0.35f, 0.35f, 1.0f), 30.0f);
     quit->onClick.Add([w] { w->RequestQuit(); });
+    canvas->AddComponent<MenuBackKey>();  // Escape closes what is open before it quits
 
     // The coin bar along the top with its two popups, and the shop panel behind its own button. They
     // have a canvas of their own that keeps its share of any window, over the menu's.

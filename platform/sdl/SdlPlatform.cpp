@@ -575,10 +575,8 @@ public:
                 if (e.key.keysym.sym == SDLK_F11 ||
                     ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
                     ToggleFullscreen();
-                else if (e.key.keysym.sym == SDLK_ESCAPE && world_->activeSceneName() == kQuitScene)
-                    quit_ = true;
                 else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
-                    input.QueueKey(engine::Key::Back);  // in play: the pause screen
+                    input.QueueKey(engine::Key::Back);  // in play the pause screen; in the menu it closes, then quits
                 else if (e.key.keysym.sym == SDLK_z && (e.key.keysym.mod & KMOD_CTRL))
                     input.QueueKey((e.key.keysym.mod & KMOD_SHIFT) ? engine::Key::Redo : engine::Key::Undo);
                 else if (e.key.keysym.sym == SDLK_y && (e.key.keysym.mod & KMOD_CTRL))

@@ -55,7 +55,6 @@ struct WindowOptions {
 };
 
 inline constexpr float kMaxStep = 0.1f;          // longest frame step the game sees, seconds
-inline constexpr const char* kQuitScene = "MainMenu";
 
 // Freed blocks over 512 KB go straight back to the system. Left to itself, the C library raises that
 // limit to the size of the first big block freed (the sounds' synthesis frees some at start-up), and

@@ -4,6 +4,7 @@
 #include "game/ui/BuyCoinsPopup.h"
 #include "game/ui/LevelMapUI.h"
 #include "game/ui/SettingsScreen.h"
+#include "game/ui/TextAnim.h"
 #include "game/ui/ShopPopup.h"
 #include "game/ui/ShopUI.h"
 
@@ -11,6 +12,11 @@ namespace game {
 
 void MenuBackKey::Update() {
     if (!world().input().GetKeyDown(engine::Key::Back)) return;
+    // While the title types, the key only finishes it: the player wanted the controls, not to leave.
+    if (auto* title = world().FindFirstObjectOfType<TextAnim>(); title && title->IsTyping()) {
+        title->Finish();
+        return;
+    }
     if (!CloseTopmost()) world().RequestQuit();
 }
 

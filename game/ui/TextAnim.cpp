@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -23,6 +24,27 @@ void TextAnim::Start() {
     textMesh->SetText("");
     typing_ = true;
     StartTask(StartLater());
+}
+
+void TextAnim::Update() {
+    if (!typing_) return;
+    const engine::InputState& input = world().input();
+    bool pressed = input.GetMouseButtonDown(0);
+    for (const engine::Touch& touch : input.touches()) pressed = pressed || touch.phase == engine::TouchPhase::Began;
+    if (pressed) Finish();
+}
+
+void TextAnim::Finish() {
+    if (!typing_) return;
+    StopAllTasks();
+    if (textMesh) {
+        textMesh->gameObject().SetActive(true);
+        textMesh->SetText(fullText_);
+        for (int i = 0; i < static_cast<int>(textMesh->GetCharacterInfo().size()); ++i) textMesh->SetCharacterScale(i, 1.0f);
+    }
+    typing_ = false;
+    OnTypewriterComplete.Invoke();
+    TypewriterCompleted();
 }
 
 engine::Task TextAnim::StartLater() {

@@ -3,7 +3,8 @@
 // last letter is in, OnTypewriterComplete is raised and the animator gets "showControls".
 //
 // Starting again while typing types the whole text of the first start again, never only the part
-// shown at that moment.
+// shown at that moment. A press (tap or click) while it types, or Finish, puts the whole title in
+// at once and completes it, so a player who has seen it need not wait for the controls.
 //
 // MenuControlsReveal answers "showControls": every control on its canvas waits unseen until then
 // and fades in after it, whatever buttons the menu has.
@@ -45,8 +46,10 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
 
     void StartTypewriterEffect();
+    void Finish();  // the whole title now, and completed; nothing while not typing
     void TypewriterCompleted();
     bool IsTyping() const { return typing_; }
 

@@ -125,6 +125,31 @@ TEST_F(MenuTitle, BringsInEveryButtonWhenTheTitleIsTyped) {
     EXPECT_EQ(sounds.CountSince("pop"), 10) << "one per visible letter";
 }
 
+// A press on an empty spot, or the back key, while the title types: the whole title at once and the
+// controls come in, without waiting for the last letter; the key does not quit the game.
+TEST_F(MenuTitle, APressOrTheBackKeyWhileTypingShowsTheControlsAtOnce) {
+    for (const bool key : {false, true}) {
+        SCOPED_TRACE(key ? "back key" : "press");
+        world.LoadSceneNow(game::kMainMenuScene);
+        Step();
+        RunSeconds(0.3f);
+        auto* title = world.FindObject("Title")->GetComponent<engine::Text>();
+        ASSERT_NE(title->text(), "Quarry Leap") << "still typing";
+        if (key) {
+            world.input().QueueKey(engine::Key::Back);
+            Step();
+        } else {
+            TapAt({5.0f, 5.0f});
+        }
+        Step();
+        EXPECT_EQ(title->text(), "Quarry Leap");
+        RunSeconds(0.5f);
+        for (engine::Selectable* c : world.FindObjectsOfType<engine::Selectable>())
+            EXPECT_FLOAT_EQ(engine::CanvasGroup::EffectiveAlpha(c->gameObject()), 1.0f) << c->gameObject().name();
+        EXPECT_FALSE(world.IsQuitRequested());
+    }
+}
+
 TEST_F(MenuTitle, EachMenuDinosaurPlaysItsOwnMove) {
     struct Case {
         int animType;

@@ -89,7 +89,7 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
     return ray;
 }
 
-bool Camera::FrameInside(const std::vector<glm::vec3>& points, glm::vec2 areaMin, glm::vec2 areaMax) {
+bool Camera::FrameInside(const std::vector<glm::vec3>& points, glm::vec2 areaMin, glm::vec2 areaMax, bool mayZoomIn) {
     viewScale = 1.0f;
     lensShift = glm::vec2(0.0f);
     const World& wd = world();
@@ -112,7 +112,8 @@ bool Camera::FrameInside(const std::vector<glm::vec3>& points, glm::vec2 areaMin
     // Slope to screen: ndc = slope / (tanHalf * (aspect, 1)) + shift.
     const float plainTan = std::tan(glm::radians(PlainFieldOfView(*this)) * 0.5f);
     const glm::vec2 span = hi - lo;
-    const float needed = std::max({plainTan, span.x / (aspect() * room.x), span.y / room.y});
+    const float fits = std::max(span.x / (aspect() * room.x), span.y / room.y);
+    const float needed = mayZoomIn ? std::max(fits, plainTan * 0.05f) : std::max(plainTan, fits);
     viewScale = needed / plainTan;
     const float tanHalf = std::tan(glm::radians(EffectiveFieldOfView()) * 0.5f);  // after the 170 degree cap
     const glm::vec2 perSlope(1.0f / (tanHalf * aspect()), 1.0f / tanHalf);

@@ -45,7 +45,8 @@ public:
     // Frames the points inside `area` (screen pixels, origin bottom-left): from the plain view, widens
     // it as little as needed and shifts the lens as little as needed. Points behind the camera are
     // left out. Returns false (and keeps the plain view) when no point is in front of the camera.
-    bool FrameInside(const std::vector<glm::vec3>& points, glm::vec2 areaMin, glm::vec2 areaMax);
+    // With mayZoomIn the view also narrows, so the points fill the area as far as its shape allows.
+    bool FrameInside(const std::vector<glm::vec3>& points, glm::vec2 areaMin, glm::vec2 areaMax, bool mayZoomIn = false);
 };
 
 }  // namespace engine

@@ -153,7 +153,9 @@ private:
                 lo.y = std::max(lo.y, r.yMax());
         }
         const glm::vec2 margin = screen * kScreenGap;
-        camera->FrameInside(points, lo + margin, hi - margin);
+        // A landscape window frames the play area as large as the bars allow: the camera zooms in,
+        // rather than leaving the board at its portrait size in a narrow column.
+        camera->FrameInside(points, lo + margin, hi - margin, screen.x > screen.y);
     }
 };
 

@@ -253,6 +253,37 @@ TEST_P(ScreenLayoutTest, BenchesOfUpToTwentySeatsFitTheScreen) {
         }
 }
 
+// In a landscape window the play area is framed as large as the bars allow: the camera zooms in,
+// so the pieces reach across nearly the whole free band between the bars, not a portrait-sized
+// column in its middle.
+TEST_F(ScreenLayout, ALandscapeWindowFramesThePlayAreaAsLargeAsTheBarsAllow) {
+    for (const Screen screen : kScreens) {
+        if (screen.width <= screen.height) continue;  // portrait: framed as before
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height));
+        Open(5, screen);
+        StartPlay();
+        const engine::Camera& camera = *engine::Camera::main();
+        engine::World& world = session->world;
+        float lo = INFINITY, hi = -INFINITY;
+        const auto add = [&](const Rect& r) {
+            lo = std::min(lo, r.yMin());
+            hi = std::max(hi, r.yMax());
+        };
+        for (const game::Dinosaur* d : world.FindObjectsOfType<game::Dinosaur>()) add(ScreenBoxOf(camera, d->gameObject()));
+        for (const auto& slot : level->GetBench()->slots) add(ScreenBoxOf(camera, slot->gameObject()));
+        add(ScreenBoxOf(camera, level->GetPortalController()->GetActivePortal()->gameObject()));
+        float bandLo = 0.0f, bandHi = static_cast<float>(screen.height);
+        for (const char* name : {"TopBar", "BottomBar", "CapacityDisplay", "PlanStrip"}) {
+            const Rect r = engine::RectTransform::ScreenRectOf(*world.FindObject(name));
+            if (r.center().y > screen.height * 0.5f) bandHi = std::min(bandHi, r.yMin());
+            else bandLo = std::max(bandLo, r.yMax());
+        }
+        EXPECT_GE(hi - lo, 0.85f * (bandHi - bandLo)) << "pieces span " << lo << " .. " << hi << " of the band " << bandLo
+                                                       << " .. " << bandHi;
+        ExpectClearLayout(screen);
+    }
+}
+
 TEST_P(ScreenLayoutTest, TheCountdownStaysInsideItsBarAtItsLargestAndReadable) {
     const Screen screen = GetParam();
     Open(22, screen);

@@ -24,6 +24,7 @@
 #include "game/gameplay/LevelController.h"
 #include "game/scenes/Scenes.h"
 #include "game/solver/AutoplayBot.h"
+#include "game/solver/LevelRating.h"
 #include "game/solver/LevelSolver.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TempContent.h"
@@ -136,6 +137,11 @@ TEST_P(ShippedLevelTest, IsCleanProvenAndWonByTheBotInTime) {
     EXPECT_LE(bot->playSeconds() + kMinimumSpareSeconds, static_cast<double>(level->timeLimit))
         << "played in " << bot->playSeconds() << " s of " << level->timeLimit;
     EXPECT_EQ(game::GameManager::Instance()->CurrentLevel(), number + 1) << "the win saved the next level";
+    // The level tool's clock (its time slack and the random player's timer) is the bot's time.
+    const std::optional<game::Puzzle> puzzle = game::Puzzle::FromLevel(*level);
+    ASSERT_TRUE(puzzle);
+    const double clock = game::PlayClock::OrderSeconds(*puzzle, bot->plan());
+    EXPECT_NEAR(clock, bot->playSeconds(), 1.0 + 0.05 * bot->playSeconds()) << "rate's clock against the game";
     RecordProperty("botSeconds", std::to_string(bot->playSeconds()));
     RecordProperty("timeLimit", std::to_string(level->timeLimit));
     std::printf("level %d: %zu taps, %llu states, bot %.1f s of %.0f s\n", number, bot->plan().size(),

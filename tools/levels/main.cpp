@@ -69,7 +69,7 @@ using levels_tool::FileNameOf;
 using levels_tool::ReadLevelFile;
 using levels_tool::RefuseCommandLine;
 
-constexpr const char* COMMANDS = "paths, validate, renumber, solve or rate";
+constexpr const char* COMMANDS = "paths, validate, renumber, solve, rate or generate";
 
 // The largest limits `solve` takes: a year of wall time, a terabyte of memory.
 constexpr double kMaxSolveSeconds = 365.0 * 24 * 3600;
@@ -370,6 +370,7 @@ int main(int argc, char** argv) {
     AddRenumberCommand(app, common, exitCode);
     AddSolveCommand(app, common, exitCode);
     levels_tool::AddRateCommand(app, common, exitCode);
+    levels_tool::AddGenerateCommand(app, common, exitCode);
 
     try {
         app.parse(argc, argv);

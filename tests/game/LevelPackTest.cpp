@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMinimumPackSize = 30;
+constexpr int kMinimumPackSize = 100;
 constexpr double kMinimumSpareSeconds = 3.0;  // the bot must finish this long before the timer
 
 fs::path LevelsFolder() { return fs::path(QL_SOURCE_CONTENT_DIR) / "Assets/Resources/Levels"; }
@@ -59,7 +59,7 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-TEST(LevelPackTest, HoldsThirtyLevelsAtLeastNumberedOneToNWithAReadmeLineEach) {
+TEST(LevelPackTest, HoldsAHundredLevelsAtLeastNumberedOneToNWithAReadmeLineEach) {
     const std::vector<int> numbers = ShippedLevels();
     ASSERT_GE(numbers.size(), static_cast<size_t>(kMinimumPackSize));
     for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1) << "no gaps, no repeats";

@@ -8,9 +8,20 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "rate --json: exit ${rc}\n${err}")
 endif()
 
-set(chapters "First steps" "Holes and small benches" "Stage order" "Tunnels in the way" "Hidden colours"
-             "Decoys" "One seat" "Big boards" "Five colours" "Everything at once")
-set(colour_names R G B P C)
+# The chapters' names are the level map's own (kChapterNames in game/ui/LevelMapUI.cpp).
+get_filename_component(source_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+file(READ ${source_root}/game/ui/LevelMapUI.cpp map_source)
+string(REGEX MATCH "kChapterNames\\[\\] = {([^}]*)}" names_block "${map_source}")
+string(REGEX MATCHALL "\"[^\"]*\"" quoted "${CMAKE_MATCH_1}")
+set(chapters "")
+foreach(name IN LISTS quoted)
+  string(REPLACE "\"" "" name "${name}")
+  list(APPEND chapters "${name}")
+endforeach()
+list(LENGTH chapters chapter_count)
+if(chapter_count EQUAL 0)
+  message(FATAL_ERROR "no chapter names found in game/ui/LevelMapUI.cpp")
+endif()
 
 # Hand-written ideas, by level number.
 file(STRINGS ${IDEAS} idea_lines)
@@ -237,6 +248,8 @@ writes them, or searches seeds again for a level whose random-play rate leaves i
 checked as above. This page is written by `tools/levels/PackPage.cmake` from `rate --json`.
 
 ![Random play's win rate over the levels](random_play.svg)
+
+The level map shows the pack in these chapters of ten, each under the name of its idea.
 
 | Levels | Chapter | Random play wins (timer on, mean) |
 |---|---|---|

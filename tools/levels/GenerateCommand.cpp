@@ -9,11 +9,13 @@
 // --out; stderr gets one line with the candidates drawn and the level's rating. The same command
 // line gives the same file. Exit 0 with a level, 1 when none passed within --attempts, 2 for a bad
 // command line.
+#include <algorithm>
 #include <memory>
 
 #include "engine/Files.h"
 #include "game/data/LevelJson.h"
 #include "game/editor/LevelValidator.h"
+#include "game/solver/DailyLevel.h"
 #include "game/solver/LevelGenerator.h"
 #include "tools/levels/ToolCommon.h"
 
@@ -21,6 +23,7 @@ namespace levels_tool {
 namespace {
 
 struct Texts {
+    std::string daily, band, fallback;
     std::string size, dinosaurs, colours, decoys, tunnels, tunnelDinosaurs, hidden, holes, bench, stages, seed, number,
         slack, randomRate, tries, attempts, out;
 };
@@ -97,38 +100,79 @@ std::string ReadOptions(const Texts& t, game::GenerateOptions& o) {
     return {};
 }
 
+bool WriteLevel(const game::LevelData& level, const std::string& out) {
+    const std::string text = game::LevelJson::ToJson(level, true) + "\n";
+    if (out.empty()) {
+        std::fputs(text.c_str(), stdout);
+        return true;
+    }
+    std::string reason;
+    if (engine::Files::WriteAllTextAtomic(out, text, &reason)) return true;
+    std::fprintf(stderr, "quarryleap-levels: generate: could not write %s: %s\n", out.c_str(), reason.c_str());
+    return false;
+}
+
+bool Validates(const game::LevelData& level, std::string& why) {
+    const auto [valid, message] = game::LevelValidator::ValidateLevelDataWithMessage(level, {});
+    why = message;
+    return valid;
+}
+
+// The stored levels of a band: daily_<band>_<k>.json in the folder, by k.
+std::vector<game::LevelData> StoredDailyLevels(const std::string& folder, int band) {
+    std::vector<std::pair<int, game::LevelData>> found;
+    if (!engine::Files::DirectoryExists(folder)) return {};
+    const std::string prefix = "daily_" + std::to_string(band) + "_";
+    for (const std::string& file : engine::Files::ListFiles(folder, ".json")) {
+        const std::string name = FileNameOf(file);
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::uint64_t k = 0;
+        if (!ParseWhole(name.substr(prefix.size(), name.size() - prefix.size() - 5), 1, 1000000, k)) continue;
+        if (std::optional<game::LevelData> level = ReadLevelFile(file)) found.emplace_back(static_cast<int>(k), *level);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<game::LevelData> levels;
+    for (auto& [k, level] : found) levels.push_back(std::move(level));
+    return levels;
+}
+
+int RunDaily(const game::CalendarDay& day, int band, const std::string& fallbackFolder, const std::string& out) {
+    const std::vector<game::LevelData> stored = StoredDailyLevels(fallbackFolder, band);
+    const game::DailyResult daily = game::MakeDailyLevel(day, band, stored, Validates);
+    if (!daily.level) {
+        std::fprintf(stderr, "quarryleap-levels: generate: no daily level for %s, band %d: none generated in %d candidates "
+                     "and no stored level of the band in %s is proven\n", day.ToString().c_str(), band, daily.attempts,
+                     fallbackFolder.c_str());
+        return EXIT_BAD_INPUT;
+    }
+    if (daily.fromFallback) {
+        std::fprintf(stderr, "daily %s, band %d: none generated in %d candidates; stored level daily_%d_%d.json\n",
+                     day.ToString().c_str(), band, daily.attempts, band, daily.fallbackIndex + 1);
+    } else {
+        std::fprintf(stderr, "daily %s, band %d: generated after %d candidates: random %.1f%% (timer %.1f%%), bot %.1f s of %.0f s\n",
+                     day.ToString().c_str(), band, daily.attempts, 100.0 * daily.rating.RandomRate(),
+                     100.0 * daily.rating.RandomRateInTime(), daily.rating.botSeconds, daily.rating.timeLimit);
+    }
+    return WriteLevel(*daily.level, out) ? EXIT_OK : EXIT_BAD_INPUT;
+}
+
 int RunGenerate(const game::GenerateOptions& options, const std::string& out) {
     const std::string wrong = game::CheckGenerateOptions(options);
     if (!wrong.empty()) {
         std::fprintf(stderr, "quarryleap-levels: generate: %s\n", wrong.c_str());
         return EXIT_BAD_INPUT;
     }
-    const game::LevelCheck validator = [](const game::LevelData& level, std::string& why) {
-        const auto [valid, message] = game::LevelValidator::ValidateLevelDataWithMessage(level, {});
-        why = message;
-        return valid;
-    };
-    const game::GenerateResult result = game::GenerateLevel(options, validator);
+    const game::GenerateResult result = game::GenerateLevel(options, Validates);
     if (!result.level) {
         std::fprintf(stderr, "quarryleap-levels: generate: no level after %d candidates: %s\n", result.attempts,
                      result.error.c_str());
         return EXIT_BAD_INPUT;
     }
-    const std::string text = game::LevelJson::ToJson(*result.level, true) + "\n";
     const game::LevelRating& r = result.rating;
     std::fprintf(stderr, "generated after %d candidates: taps %d, states %llu, random %.1f%% (timer %.1f%%), bot %.1f s of %.0f s\n",
                  result.attempts, r.taps, static_cast<unsigned long long>(r.states), 100.0 * r.RandomRate(),
                  100.0 * r.RandomRateInTime(), r.botSeconds, r.timeLimit);
-    if (out.empty()) {
-        std::fputs(text.c_str(), stdout);
-        return EXIT_OK;
-    }
-    std::string reason;
-    if (!engine::Files::WriteAllTextAtomic(out, text, &reason)) {
-        std::fprintf(stderr, "quarryleap-levels: generate: could not write %s: %s\n", out.c_str(), reason.c_str());
-        return EXIT_BAD_INPUT;
-    }
-    return EXIT_OK;
+    return WriteLevel(*result.level, out) ? EXIT_OK : EXIT_BAD_INPUT;
 }
 
 }  // namespace
@@ -153,7 +197,28 @@ void AddGenerateCommand(CLI::App& app, const CommonOptions& common, int& exitCod
     command->add_option("--tries", t->tries, "Random tries per candidate for --random-rate (default 300)");
     command->add_option("--attempts", t->attempts, "Candidates to draw before giving up (default 500)");
     command->add_option("--out", t->out, "Write the level here instead of stdout");
+    command->add_option("--daily", t->daily, "The daily level of a day, YYYY-MM-DD (the counts are the day's own)");
+    command->add_option("--band", t->band, "With --daily: the players' progress band, 1 to 3 (default 1)");
+    command->add_option("--fallback", t->fallback, "With --daily: the folder of stored daily levels");
     command->callback([t, &common, &exitCode] {
+        if (!t->daily.empty()) {
+            const std::optional<game::CalendarDay> day = game::CalendarDay::Parse(t->daily);
+            if (!day) {
+                exitCode = RefuseCommandLine("generate: --daily: " + t->daily + " is not a day (YYYY-MM-DD, 1970 on)");
+                return;
+            }
+            std::uint64_t band = 1;
+            if (!t->band.empty() && !ParseWhole(t->band, 1, game::kDailyBands, band)) {
+                exitCode = RefuseCommandLine("generate: --band: " + t->band + " is not a band (1 to " +
+                                             std::to_string(game::kDailyBands) + ")");
+                return;
+            }
+            common.Apply();
+            const std::string folder = t->fallback.empty() ? std::string(QL_SOURCE_CONTENT_DIR) + "/Assets/Resources/Levels/daily"
+                                                           : t->fallback;
+            exitCode = RunDaily(*day, static_cast<int>(band), folder, t->out);
+            return;
+        }
         game::GenerateOptions options;
         const std::string wrong = ReadOptions(*t, options);
         if (!wrong.empty()) {

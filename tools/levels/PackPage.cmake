@@ -247,6 +247,9 @@ Levels 16–100, except 17, 22 and 28, were made by `quarryleap-levels generate`
 writes them, or searches seeds again for a level whose random-play rate leaves its range), then
 checked as above. This page is written by `tools/levels/PackPage.cmake` from `rate --json`.
 
+`daily/` holds the stored daily levels, `daily_B_K.json` for progress band B, which
+`quarryleap-levels generate --daily` falls back to on a day whose generation finds no level.
+
 ![Random play's win rate over the levels](random_play.svg)
 
 The level map shows the pack in these chapters of ten, each under the name of its idea.

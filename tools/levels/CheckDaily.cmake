@@ -1,5 +1,5 @@
 # `generate --daily`: the daily level of a few fixed days and every band is the same on every run,
-# passes the validator and is proven; a day whose generation finds nothing in its budget (2027-02-15,
+# passes the validator and is proven, as is every stored level; a day whose generation finds nothing in its budget (2027-02-15,
 # band 2) takes a stored level, byte for byte, and says so; with no stored level either it fails
 # plainly; a day that is not on the calendar is refused.
 #   TOOL (quarryleap-levels), STORED (Assets/Resources/Levels/daily), WORK (scratch).
@@ -44,7 +44,22 @@ if(NOT out STREQUAL band1)
   message(FATAL_ERROR "the band is 1 when none is given")
 endif()
 
-# The stored list.
+# The stored list: every level valid and proven.
+run(validate ${STORED})
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "stored daily levels: ${out}")
+endif()
+file(GLOB stored_levels ${STORED}/daily_*.json)
+list(LENGTH stored_levels stored_count)
+if(stored_count LESS 3)
+  message(FATAL_ERROR "only ${stored_count} stored daily levels")
+endif()
+foreach(file IN LISTS stored_levels)
+  run(solve ${file})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${file} not proven: ${out}${err}")
+  endif()
+endforeach()
 run(generate --daily 2027-02-15 --band 2 --fallback ${STORED})
 file(READ ${STORED}/daily_2_3.json stored)
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "daily 2027-02-15, band 2: none generated in 80 candidates; stored level daily_2_3.json\n"

@@ -20,6 +20,33 @@ using engine::GameObject;
 
 namespace {
 bool LevelExists(int n) { return engine::Resources::Load("Levels/level_" + std::to_string(n)).has_value(); }
+
+// The pack comes in chapters of ten levels, each named after the idea it works on (the levels
+// folder's page lists the same names). Chapters past the last name keep the last one.
+constexpr int kChapterLevels = 10;
+constexpr float kChapterHead = 50.0f;  // the title's band above a chapter's tiles
+constexpr const char* kChapterNames[] = {"First steps", "Holes and small benches", "Stage order",
+                                         "Tunnels in the way", "Hidden colours", "Decoys", "One seat",
+                                         "Big boards", "Five colours", "Everything at once"};
+constexpr int kChapterNameCount = static_cast<int>(sizeof kChapterNames / sizeof kChapterNames[0]);
+constexpr int kChapterRows = (kChapterLevels + LevelMapUI::COLUMNS - 1) / LevelMapUI::COLUMNS;
+constexpr float kChapterStep = kChapterHead + kChapterRows * LevelMapUI::TILE_STEP;
+
+std::string ChapterTitle(int chapter, int levelCount) {
+    const int first = chapter * kChapterLevels + 1;
+    const int last = std::min(levelCount, first + kChapterLevels - 1);
+    const std::string range = first == last ? std::to_string(first) : std::to_string(first) + "–" + std::to_string(last);
+    return range + ": " + kChapterNames[std::min(chapter, kChapterNameCount - 1)];
+}
+
+// From the map's top to the top of level n's tile row, or of chapter c's title.
+float TileOffset(int levelNumber) {
+    const int i = std::max(0, levelNumber - 1);
+    const int chapter = i / kChapterLevels, row = (i % kChapterLevels) / LevelMapUI::COLUMNS;
+    return static_cast<float>(chapter) * kChapterStep + kChapterHead + static_cast<float>(row) * LevelMapUI::TILE_STEP;
+}
+float ChapterOffset(int chapter) { return static_cast<float>(chapter) * kChapterStep; }
+int ChapterCount(int levelCount) { return (levelCount + kChapterLevels - 1) / kChapterLevels; }
 }  // namespace
 
 int LevelMapUI::CountShippedLevels() {
@@ -42,8 +69,8 @@ LevelMapUI::TileState LevelMapUI::StateOf(int levelNumber, int current) {
 }
 
 float LevelMapUI::MaxScroll() const {
-    const int rows = (levelCount + COLUMNS - 1) / COLUMNS;
-    return std::max(0.0f, static_cast<float>(rows) * TILE_STEP - VIEW_HEIGHT);
+    if (levelCount <= 0) return 0.0f;
+    return std::max(0.0f, TileOffset(levelCount) + TILE_STEP - VIEW_HEIGHT);
 }
 
 void LevelMapUI::ScrollBy(float delta) {
@@ -52,21 +79,27 @@ void LevelMapUI::ScrollBy(float delta) {
 }
 
 void LevelMapUI::ScrollTo(int levelNumber) {
-    const int row = std::max(0, levelNumber - 1) / COLUMNS;
     // The row in the middle of the band, as far as the map allows.
-    scroll = std::clamp(static_cast<float>(row) * TILE_STEP + TILE_STEP * 0.5f - VIEW_HEIGHT * 0.5f, 0.0f, MaxScroll());
+    scroll = std::clamp(TileOffset(levelNumber) + TILE_STEP * 0.5f - VIEW_HEIGHT * 0.5f, 0.0f, MaxScroll());
     Layout();
 }
 
 void LevelMapUI::Layout() {
+    // Only whole titles and tiles inside the band are shown: nothing spills over the title or the buttons.
+    for (int c = 0; content && c < ChapterCount(levelCount); ++c) {
+        GameObject* title = content->FindChild("ChapterTitle_" + std::to_string(c + 1));
+        if (!title) continue;
+        const float top = -ChapterOffset(c) + scroll;
+        title->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, top});
+        title->SetActive(top <= 0.5f && top - kChapterHead >= -VIEW_HEIGHT - 0.5f);
+    }
     for (size_t i = 0; i < tiles.size(); ++i) {
         if (!tiles[i]) continue;
-        const int row = static_cast<int>(i) / COLUMNS, column = static_cast<int>(i) % COLUMNS;
-        const float top = -static_cast<float>(row) * TILE_STEP + scroll;  // tile's top, from the band's top
+        const int column = (static_cast<int>(i) % kChapterLevels) % COLUMNS;
+        const float top = -TileOffset(static_cast<int>(i) + 1) + scroll;  // tile's top, from the band's top
         const float x = (static_cast<float>(column) - (COLUMNS - 1) * 0.5f) * TILE_STEP;
         auto* rt = tiles[i]->GetComponent<engine::RectTransform>();
         rt->SetAnchoredPosition({x, top - (TILE_STEP - TILE_SIZE) * 0.5f});
-        // Only whole tiles inside the band are shown: nothing spills over the title or the buttons.
         const bool inside = top <= 0.5f && top - TILE_STEP >= -VIEW_HEIGHT - 0.5f;
         tiles[i]->SetActive(inside);
         if (nextRing && static_cast<int>(i) + 1 == currentLevel) {
@@ -142,6 +175,10 @@ engine::Prefab LevelMapTemplate() {
                 rt->sizeDelta = {520, LevelMapUI::VIEW_HEIGHT};
                 rt->SetAnchoredPosition({0, LevelMapUI::VIEW_TOP});
                 map->content = band;
+                for (int c = 0; c < ChapterCount(map->levelCount); ++c) {
+                    ui::Label(w, band, "ChapterTitle_" + std::to_string(c + 1), ui::kTop, {0, 0}, {480, kChapterHead},
+                              ChapterTitle(c, map->levelCount), 26.0f, glm::vec4(0.45f, 0.3f, 0.12f, 1.0f), true);
+                }
                 for (int n = 1; n <= map->levelCount; ++n) {
                     const LevelMapUI::TileState state = LevelMapUI::StateOf(n, map->currentLevel);
                     const glm::vec4 colour = state == LevelMapUI::TileState::Won    ? glm::vec4(0.3f, 0.72f, 0.38f, 1.0f)

@@ -101,4 +101,36 @@ TEST_F(LevelMapTest, TheMapScrollsToTheNextLevelAndByItsButtons) {
     EXPECT_EQ(Tile(38), nullptr);
 }
 
+TEST_F(LevelMapTest, TheLevelsComeInChaptersOfTenUnderTheNameOfTheirIdea) {
+    for (int n = 1; n <= 25; ++n)
+        content.WriteLevel(n, game::LevelJson::ToJson(PlayLevel(1, 1, {Dino(0, 0)}, {Stage(DinosaurColor::Red, 1)}), true));
+    engine::Settings::SetInt(game::GameManager::LEVEL_KEY, 1);
+    world.LoadSceneNow(game::kMainMenuScene);
+    Step();
+    Click("LevelsButton");
+    const auto title = [this](int chapter) -> std::string {
+        engine::GameObject* o = world.FindObject("ChapterTitle_" + std::to_string(chapter));
+        return o ? o->GetComponent<engine::Text>()->text() : "(hidden)";
+    };
+    const auto at = [](engine::GameObject& o) { return o.GetComponent<engine::RectTransform>()->anchoredPosition(); };
+    EXPECT_EQ(title(1), "1\u201310: First steps");
+    EXPECT_EQ(title(2), "11\u201320: Holes and small benches");
+    EXPECT_EQ(title(3), "(hidden)") << "below the band";
+
+    // Level 11 starts a new row under the second title, in the first column, though 10 left room.
+    ASSERT_NE(Tile(10), nullptr);
+    ASSERT_NE(Tile(11), nullptr);
+    engine::GameObject* second = world.FindObject("ChapterTitle_2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_GT(at(Tile(10)->gameObject()).y, at(*second).y);
+    EXPECT_GT(at(*second).y, at(Tile(11)->gameObject()).y);
+    EXPECT_EQ(at(Tile(11)->gameObject()).x, at(Tile(1)->gameObject()).x);
+    EXPECT_EQ(at(Tile(10)->gameObject()).y, at(Tile(9)->gameObject()).y);
+
+    for (int i = 0; i < 3; ++i) Click("MapDownButton");
+    EXPECT_EQ(title(3), "21\u201325: Stage order") << "the last chapter, as far as the pack goes";
+    EXPECT_NE(Tile(25), nullptr);
+    EXPECT_EQ(title(1), "(hidden)");
+}
+
 }  // namespace game_test

@@ -24,6 +24,7 @@
 #include "game/gameplay/LevelController.h"
 #include "game/scenes/Scenes.h"
 #include "game/solver/AutoplayBot.h"
+#include "game/solver/LevelRating.h"
 #include "game/solver/LevelSolver.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TempContent.h"
@@ -32,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMinimumPackSize = 30;
+constexpr int kMinimumPackSize = 100;
 constexpr double kMinimumSpareSeconds = 3.0;  // the bot must finish this long before the timer
 
 fs::path LevelsFolder() { return fs::path(QL_SOURCE_CONTENT_DIR) / "Assets/Resources/Levels"; }
@@ -58,7 +59,7 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-TEST(LevelPackTest, HoldsThirtyLevelsAtLeastNumberedOneToNWithAReadmeLineEach) {
+TEST(LevelPackTest, HoldsAHundredLevelsAtLeastNumberedOneToNWithAReadmeLineEach) {
     const std::vector<int> numbers = ShippedLevels();
     ASSERT_GE(numbers.size(), static_cast<size_t>(kMinimumPackSize));
     for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1) << "no gaps, no repeats";
@@ -136,6 +137,11 @@ TEST_P(ShippedLevelTest, IsCleanProvenAndWonByTheBotInTime) {
     EXPECT_LE(bot->playSeconds() + kMinimumSpareSeconds, static_cast<double>(level->timeLimit))
         << "played in " << bot->playSeconds() << " s of " << level->timeLimit;
     EXPECT_EQ(game::GameManager::Instance()->CurrentLevel(), number + 1) << "the win saved the next level";
+    // The level tool's clock (its time slack and the random player's timer) is the bot's time.
+    const std::optional<game::Puzzle> puzzle = game::Puzzle::FromLevel(*level);
+    ASSERT_TRUE(puzzle);
+    const double clock = game::PlayClock::OrderSeconds(*puzzle, bot->plan());
+    EXPECT_NEAR(clock, bot->playSeconds(), 1.0 + 0.05 * bot->playSeconds()) << "rate's clock against the game";
     RecordProperty("botSeconds", std::to_string(bot->playSeconds()));
     RecordProperty("timeLimit", std::to_string(level->timeLimit));
     std::printf("level %d: %zu taps, %llu states, bot %.1f s of %.0f s\n", number, bot->plan().size(),

@@ -2,7 +2,7 @@
 # stderr that names what was wrong. Each case is "arguments, split by ~ | text the line must hold".
 set(cases
   "--bogus|quarryleap-levels: --bogus is not an option (see --help)"
-  "|quarryleap-levels: a command is required: paths, validate, renumber or solve (see --help)"
+  "|quarryleap-levels: a command is required: paths, validate, renumber, solve, rate or generate (see --help)"
   "bogus|bogus is not a command"
   "validate|validate: FILE|DIR is required"
   "validate~a.json~b.json|validate: unexpected argument b.json"

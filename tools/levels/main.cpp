@@ -57,41 +57,25 @@
 #include "game/gameplay/grid/GridController.h"
 #include "game/solver/LevelSolver.h"
 #include "game/templates/BoardTemplates.h"
+#include "tools/levels/ToolCommon.h"
 
 namespace {
 
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_BAD_INPUT = 1;
-constexpr int EXIT_BAD_COMMAND_LINE = 2;
+using levels_tool::CommonOptions;
+using levels_tool::EXIT_BAD_COMMAND_LINE;
+using levels_tool::EXIT_BAD_INPUT;
+using levels_tool::EXIT_OK;
+using levels_tool::FileNameOf;
+using levels_tool::ReadLevelFile;
+using levels_tool::RefuseCommandLine;
 
-constexpr const char* COMMANDS = "paths, validate, renumber or solve";
+constexpr const char* COMMANDS = "paths, validate, renumber, solve, rate or generate";
 
 // The largest limits `solve` takes: a year of wall time, a terabyte of memory.
 constexpr double kMaxSolveSeconds = 365.0 * 24 * 3600;
 constexpr std::uint64_t kMaxSolveMegabytes = 1u << 20;
 
-// One line for every bad command line, whatever it was.
-int RefuseCommandLine(const std::string& what) {
-    std::fprintf(stderr, "quarryleap-levels: %s (see --help)\n", what.c_str());
-    return EXIT_BAD_COMMAND_LINE;
-}
-
-// Options every sub-command takes; applied before a sub-command runs.
-struct CommonOptions {
-    std::string data;
-    void Apply() const {
-        if (!data.empty()) engine::Files::SetDataFolder(data);
-    }
-};
-
 // ---- shared by the sub-commands ------------------------------------------------------------------
-
-// A level file from outside: size-limited read, then the reader's checks (limits included).
-std::optional<game::LevelData> ReadLevelFile(const std::string& path) {
-    const std::optional<std::string> text = engine::Files::ReadAllText(path, game::LevelLimits::MAX_FILE_BYTES);
-    if (!text) return std::nullopt;
-    return game::LevelJson::FromJson(*text, path);
-}
 
 // The board of one level in a headless world, built the way the gameplay scene builds it.
 class HeadlessBoard {
@@ -154,8 +138,6 @@ void AddPathsCommand(CLI::App& app, const CommonOptions& common, int& exitCode) 
 }
 
 // ---- validate -------------------------------------------------------------------------------------
-
-std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 int RunValidate(const std::string& target) {
     std::vector<std::string> files;
@@ -387,6 +369,8 @@ int main(int argc, char** argv) {
     AddValidateCommand(app, common, exitCode);
     AddRenumberCommand(app, common, exitCode);
     AddSolveCommand(app, common, exitCode);
+    levels_tool::AddRateCommand(app, common, exitCode);
+    levels_tool::AddGenerateCommand(app, common, exitCode);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,83 @@
+# `generate`: the same command line gives the same file, another seed another level; what it makes
+# passes the validator, is proven by the solver and, with --random-rate, is won by random play at a
+# rate in the range (as `rate` measures it with the same seed and tries); counts that cannot make a
+# level, and bad numbers, are refused plainly.
+#   TOOL (quarryleap-levels), WORK (scratch).
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+function(run)
+  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+set(counts --size 5x4 --dinosaurs 14 --colours 3 --decoys 1 --tunnels 1 --tunnel-dinosaurs 3 --hidden 3 --holes 2
+           --bench 2 --stages 5)
+run(generate ${counts} --seed 11 --number 7 --out ${WORK}/a.json)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "^generated after [0-9]+ candidates: taps [0-9]+, ")
+  message(FATAL_ERROR "generate: exit ${rc}\n${out}${err}")
+endif()
+run(generate ${counts} --seed 11 --number 7)
+file(READ ${WORK}/a.json first)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL first)
+  message(FATAL_ERROR "the same seed gave another level:\n${first}---\n${out}")
+endif()
+run(generate ${counts} --seed 12 --number 7)
+if(out STREQUAL first)
+  message(FATAL_ERROR "seeds 11 and 12 gave the same level")
+endif()
+
+# What the counts asked for is in the file.
+string(JSON number GET "${first}" levelNumber)
+string(JSON width GET "${first}" gridSize x)
+string(JSON height GET "${first}" gridSize y)
+string(JSON holes LENGTH "${first}" invalidCells)
+string(JSON tunnels LENGTH "${first}" tunnels)
+string(JSON queued LENGTH "${first}" tunnels 0 dinosaurs)
+string(JSON dinosaurs LENGTH "${first}" dinosaurs)
+string(JSON stages LENGTH "${first}" busSequence)
+string(JSON bench GET "${first}" benchSlots)
+string(REGEX MATCHALL "\"isHidden\": true" hidden "${first}")
+list(LENGTH hidden hidden)
+if(NOT "${number} ${width}x${height} ${holes} ${tunnels} ${queued} ${dinosaurs} ${stages} ${bench} ${hidden}"
+       STREQUAL "7 5x4 2 1 3 14 5 2 3")
+  message(FATAL_ERROR "the level does not hold what was asked:\n${first}")
+endif()
+
+run(validate ${WORK}/a.json)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "a.json: Successfully Saved!\n")
+  message(FATAL_ERROR "validate: ${out}${err}")
+endif()
+run(solve ${WORK}/a.json)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "solve: ${out}${err}")
+endif()
+
+# A wanted random-play rate, checked by rate with the same seed and tries.
+run(generate ${counts} --seed 5 --random-rate 0.2:0.45 --tries 200 --out ${WORK}/b.json)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "generate --random-rate: exit ${rc}\n${err}")
+endif()
+run(rate --seed 5 --tries 200 ${WORK}/b.json)
+string(REGEX MATCH "\\(timer ([0-9]+)\\.[0-9]%\\)" m "${out}")
+if(NOT m OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 45)
+  message(FATAL_ERROR "asked 20 % to 45 %, rate says:\n${out}")
+endif()
+
+# Nothing can pass: a clear message, exit 1.
+run(generate --size 3x1 --dinosaurs 3 --colours 1 --stages 1 --random-rate 0:0 --attempts 3)
+if(NOT rc EQUAL 1 OR NOT err STREQUAL "quarryleap-levels: generate: no level after 3 candidates: no candidate's random-play win rate fell in the range\n")
+  message(FATAL_ERROR "impossible range: exit ${rc}, ${err}")
+endif()
+run(generate --size 2x2 --dinosaurs 5)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "do not fit on the board")
+  message(FATAL_ERROR "too many dinosaurs: exit ${rc}, ${err}")
+endif()
+foreach(bad "--size;0x3" "--size;4" "--colours;6" "--random-rate;0.5" "--random-rate;0.6:0.2" "--slack;0.5" "--seed;x")
+  run(generate ${bad})
+  list(GET bad 0 option)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "^quarryleap-levels: generate: ${option}: .* \\(see --help\\)\n$")
+    message(FATAL_ERROR "generate ${bad}: exit ${rc}, stderr: ${err}")
+  endif()
+endforeach()

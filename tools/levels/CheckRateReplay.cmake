@@ -1,0 +1,72 @@
+# `rate`'s random player against the headless game: random tries of a shipped level, printed by
+# `rate --try-script`, are played by the game's scripted runner, and each ends as `rate` said (won, or
+# "no moves left"), on a clock that agrees with `rate`'s within 5 % and a second and a half.
+# The level's copy gets a long timer so that the game plays each try to its end.
+#   TOOL (quarryleap-levels), GAME (quarryleap), CONTENT (the folder that holds Assets/), WORK (scratch),
+#   LEVEL (a shipped level number), TRIES (try numbers, as a list), SEED.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/content)
+file(COPY ${CONTENT}/Assets DESTINATION ${WORK}/content)
+set(level_file ${WORK}/content/Assets/Resources/Levels/level_${LEVEL}.json)
+file(READ ${level_file} text)
+string(REGEX REPLACE "\"timeLimit\": [0-9.]+" "\"timeLimit\": 999.0" text "${text}")
+file(WRITE ${level_file} "${text}")
+
+set(outcomes "")
+foreach(try IN LISTS TRIES)
+  execute_process(COMMAND ${TOOL} rate --seed ${SEED} --try-script ${try} ${level_file}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE script ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "level ${LEVEL} try ${try}: rate --try-script exit ${rc}\n${script}${err}")
+  endif()
+  string(REGEX MATCH "^# level_${LEVEL}\\.json: random try ${try} of seed ${SEED}: (won|no moves left) after ([0-9]+) taps, ([0-9.]+) s\n"
+         header "${script}")
+  if(NOT header)
+    message(FATAL_ERROR "level ${LEVEL} try ${try}: no outcome line in\n${script}")
+  endif()
+  set(said "${CMAKE_MATCH_1}")
+  set(seconds "${CMAKE_MATCH_3}")
+  list(APPEND outcomes "${said}")
+  file(WRITE ${WORK}/try${try}.txt "${script}time\nwait 1\n")  # the no-moves rule asks on the frame after all is still
+  file(REMOVE_RECURSE ${WORK}/data)
+  execute_process(COMMAND ${GAME} --headless --content ${WORK}/content --data ${WORK}/data --level ${LEVEL} --seed 3
+                          --script ${WORK}/try${try}.txt
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE played ERROR_VARIABLE err)
+  set(context "level ${LEVEL} try ${try} (rate: ${said} in ${seconds} s); the game said:\n${played}\nstderr:\n${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "exit ${rc}: ${context}")
+  endif()
+  string(REGEX MATCHALL "tap \\([0-9]+, [0-9]+\\): [a-z]+" taps "${played}")
+  foreach(tap IN LISTS taps)
+    if(NOT tap MATCHES ": moved$")
+      message(FATAL_ERROR "a tap that rate said moves did not (${tap}): ${context}")
+    endif()
+  endforeach()
+  if(said STREQUAL "won")
+    if(NOT played MATCHES "\nwon\n" OR NOT played MATCHES "result: Won\n$")
+      message(FATAL_ERROR "not won: ${context}")
+    endif()
+  else()
+    if(NOT played MATCHES "\nno moves left\nfailed\n" OR NOT played MATCHES "result: Failed\n$")
+      message(FATAL_ERROR "not ended by no moves left: ${context}")
+    endif()
+  endif()
+  string(REGEX MATCH "time: ([0-9.]+)\n" left "${played}")
+  if(NOT left)
+    message(FATAL_ERROR "no time line: ${context}")
+  endif()
+  # Both have two decimals: "971.00" and "27.20" become hundredths.
+  string(REPLACE "." "" left_cs "${CMAKE_MATCH_1}")
+  string(REPLACE "." "" said_cs "${seconds}")
+  math(EXPR used_ms "999000 - ${left_cs} * 10")
+  math(EXPR said_ms "${said_cs} * 10")
+  math(EXPR diff "${used_ms} - ${said_ms}")
+  if(diff LESS 0)
+    math(EXPR diff "0 - ${diff}")
+  endif()
+  math(EXPR allowed "1500 + ${said_ms} / 20")
+  if(diff GREATER allowed)
+    message(FATAL_ERROR "the game used ${used_ms} ms, rate said ${said_ms} ms: ${context}")
+  endif()
+endforeach()
+message(STATUS "level ${LEVEL}: ${outcomes}")

@@ -35,14 +35,14 @@ void CapacityProgressUI::OnDestroy() {
 void CapacityProgressUI::UpdateCapacity(int current, int max) {
     currentDinosaurs = current;
     maxCapacity = max;
-    StartTask(AnimateCapacityUpdate());
+    AnimateTo();
     ShowCapacityUI();
 }
 
 void CapacityProgressUI::IncrementCapacity() {
     if (currentDinosaurs >= maxCapacity) return;
     ++currentDinosaurs;
-    StartTask(AnimateCapacityUpdate());
+    AnimateTo();
     ShowCapacityUI();
 }
 
@@ -62,8 +62,20 @@ void CapacityProgressUI::ResetCapacity() {
     auto* portal = world().FindFirstObjectOfType<PortalController>();
     if (!portal || !portal->IsPortalReady()) return;  // the first stage: nothing to show before an arrival
     maxCapacity = portal->GetCurrentPortalCapacity();
-    StartTask(AnimateCapacityUpdate());
+    // A new stage starts empty: the bar with its count at once, not a full bar sliding down under "0/3".
+    if (fillTask_.state) StopTask(fillTask_);
+    fillTask_ = {};
+    if (capacitySlider) capacitySlider->SetValueWithoutNotify(0.0f);
+    if (capacityText) capacityText->SetText("0/" + std::to_string(maxCapacity));
+    if (fillImage) fillImage->color = normalColor;
+    if (capacityPanel) capacityPanel->transform().localScale = baseScale_;
     ShowCapacityUI();
+}
+
+void CapacityProgressUI::AnimateTo() {
+    // One animation at a time: two at once would each end on their own count and fight over the bar.
+    if (fillTask_.state) StopTask(fillTask_);
+    fillTask_ = StartTask(AnimateCapacityUpdate());
 }
 
 void CapacityProgressUI::ShowCapacityUI() {

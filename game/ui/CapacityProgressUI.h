@@ -39,6 +39,7 @@ public:
     int maxCapacity = 0;
     bool isVisible = false;
     engine::TaskHandle hideCoroutine;
+    engine::TaskHandle fillTask_;   // the one bar animation under way: a newer count replaces it
 
     void Awake() override;
     void Start() override;
@@ -57,6 +58,7 @@ private:
     void ResetCapacity();
     void ShowCapacityUI();
     engine::Task AnimateCapacityUpdate();
+    void AnimateTo();
     engine::Task ShowCompletionFeedback();
     engine::Task HideAfterDelay();
 

@@ -1,6 +1,7 @@
 #include "game/ui/ColorMatchFeedback.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/Camera.h"
 #include "engine/Random.h"
@@ -55,13 +56,15 @@ void ColorMatchFeedback::ShowColorMatchFeedback(glm::vec3 worldPosition, bool is
 void ColorMatchFeedback::ShowSuccessFeedback(glm::vec3 worldPosition, DinosaurColor) {
     if (successMessages.empty()) return;  // nothing to say
     const int pick = engine::Random::Range(0, static_cast<int>(successMessages.size()));
-    ShowFeedback(worldPosition, successMessages[static_cast<size_t>(pick)], successColor, 1.2f);
+    if (praise_) world().Destroy(praise_.get());
+    praise_ = ShowFeedback(worldPosition, successMessages[static_cast<size_t>(pick)], successColor, 1.2f);
 }
 
 void ColorMatchFeedback::ShowIncorrectFeedback(glm::vec3 worldPosition, DinosaurColor, DinosaurColor) {
     if (incorrectMessages.empty()) return;
     const int pick = engine::Random::Range(0, static_cast<int>(incorrectMessages.size()));
-    ShowFeedback(worldPosition, incorrectMessages[static_cast<size_t>(pick)], incorrectColor, 1.0f);
+    if (praise_) world().Destroy(praise_.get());
+    praise_ = ShowFeedback(worldPosition, incorrectMessages[static_cast<size_t>(pick)], incorrectColor, 1.0f);
 }
 
 std::string ColorMatchFeedback::FormatCoins(int coins) const {
@@ -73,7 +76,14 @@ std::string ColorMatchFeedback::FormatCoins(int coins) const {
 }
 
 void ColorMatchFeedback::ShowCoinsFeedback(glm::vec3 worldPosition, int coins) {
-    ShowFeedback(worldPosition, FormatCoins(coins), coinsColor, 1.1f);
+    // Coins still on show: one running total, shown afresh, rather than a second text over the first.
+    if (coins_ && !coins_->IsPendingDestroy()) {
+        coins = coinsShown_ > 0 && coins > std::numeric_limits<int>::max() - coinsShown_ ? std::numeric_limits<int>::max()
+                                                                                          : coinsShown_ + coins;
+        world().Destroy(coins_.get());
+    }
+    coinsShown_ = coins;
+    coins_ = ShowFeedback(worldPosition, FormatCoins(coins), coinsColor, 1.1f);
 }
 
 void ColorMatchFeedback::ShowSequenceCompletedFeedback(glm::vec3 worldPosition) {
@@ -87,12 +97,14 @@ void ColorMatchFeedback::ShowLevelCompletedFeedback(glm::vec3 worldPosition, int
 engine::Task ColorMatchFeedback::ShowLevelCompletedSequence(glm::vec3 worldPosition, int totalCoins) {
     ShowFeedback(worldPosition, "Level Complete!", {1.0f, 0.84f, 0.0f, 1.0f}, 2.0f);
     co_await engine::Seconds(0.5f);
-    ShowCoinsFeedback(worldPosition + glm::vec3(100.0f, 0.0f, 0.0f), totalCoins);
+    // The level's whole total, on its own: not added to a boarding's coins still on show.
+    ShowFeedback(worldPosition + glm::vec3(100.0f, 0.0f, 0.0f), FormatCoins(totalCoins), coinsColor, 1.1f);
 }
 
-void ColorMatchFeedback::ShowFeedback(glm::vec3 worldPosition, const std::string& message, glm::vec4 color, float scale) {
+engine::GameObject* ColorMatchFeedback::ShowFeedback(glm::vec3 worldPosition, const std::string& message, glm::vec4 color,
+                                                    float scale) {
     engine::GameObject* feedbackObj = CreateFeedbackObject(message, color);
-    if (!feedbackObj) return;
+    if (!feedbackObj) return nullptr;
     glm::vec3 at = worldPosition;
     if (worldCanvas && worldCanvas->IsScreenSpace()) {
         if (engine::Camera* camera = engine::Camera::main()) {
@@ -102,6 +114,7 @@ void ColorMatchFeedback::ShowFeedback(glm::vec3 worldPosition, const std::string
     }
     feedbackObj->transform().SetPosition(at);
     StartTask(AnimateFeedback(feedbackObj, scale));
+    return feedbackObj;
 }
 
 engine::GameObject* ColorMatchFeedback::CreateFeedbackObject(const std::string& message, glm::vec4 color) {

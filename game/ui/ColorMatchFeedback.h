@@ -5,6 +5,10 @@
 //
 // With a screen canvas the point is turned into its screen point and the text rises moveDistance
 // pixels; on a world canvas it rises moveDistance scene units. An empty message list shows nothing.
+//
+// Texts never pile up into an unreadable heap: a new praise or correction takes the place of the
+// one still rising, and coins shown while earlier coins are still up join them in one running total
+// ("+15 Coins!" then "+30 Coins!").
 #pragma once
 
 #include <string>
@@ -69,7 +73,10 @@ public:
     std::string FormatCoins(int coins) const;
 
 private:
-    void ShowFeedback(glm::vec3 worldPosition, const std::string& message, glm::vec4 color, float scale);
+    engine::GameObject* ShowFeedback(glm::vec3 worldPosition, const std::string& message, glm::vec4 color, float scale);
+    engine::Ref<engine::GameObject> praise_;   // the praise or correction still rising
+    engine::Ref<engine::GameObject> coins_;    // the coins text still rising, and its total
+    int coinsShown_ = 0;
     engine::GameObject* CreateFeedbackObject(const std::string& message, glm::vec4 color);
     void CreateWorldCanvas();
     engine::Task AnimateFeedback(engine::Ref<engine::GameObject> feedbackObj, float targetScale);

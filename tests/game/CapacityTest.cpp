@@ -129,6 +129,13 @@ TEST_F(CapacityInPlay, FollowsTheArrivalsAndTheStageChange) {
     TapCell(1, 0);
     ASSERT_TRUE(RunUntil([&] { return text->text() == "0/1"; }, 10.0f)) << text->text();
     EXPECT_TRUE(panel->activeSelf()) << "the new stage shows its empty count";
+    // The bar empties with the count, at once and for good, and the panel does not pulse as if full.
+    const glm::vec3 size = panel->transform().localScale;
+    for (int frame = 0; frame < 30; ++frame) {
+        EXPECT_FLOAT_EQ(display->capacitySlider->value(), 0.0f) << "frame " << frame << " after the change";
+        EXPECT_EQ(panel->transform().localScale, size) << "frame " << frame;
+        Step();
+    }
 }
 
 }  // namespace

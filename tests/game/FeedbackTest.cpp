@@ -78,6 +78,24 @@ TEST_F(Feedback, ARightColourBoardingPraisesAndShowsTheCoinsPaid) {
     }
 }
 
+// Two boardings close together: one praise at a time and one running total of coins, never a heap
+// of texts over each other; the total starts again once the last one is gone.
+TEST_F(Feedback, BoardingsCloseTogetherShowOnePraiseAndARunningTotal) {
+    OpenRedLevel();
+    Start();
+    TapCell(0, 0);
+    TapCell(1, 0);
+    ASSERT_TRUE(RunUntil([this] { return Find("+30 Coins!") != nullptr; }, 10.0f)) << "the second boarding's coins join the first's";
+    Step();
+    const auto texts = Texts();
+    std::vector<std::string> shown;
+    for (engine::Text* t : texts)
+        if (!t->gameObject().IsPendingDestroy()) shown.push_back(t->text());
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(OneOf(shown[0], feedback->successMessages) || OneOf(shown[1], feedback->successMessages));
+    EXPECT_EQ(Find("+15 Coins!"), nullptr);
+}
+
 TEST_F(Feedback, IsHalfWayUpHalfGrownAndHalfFadedAtThreeQuartersOfASecond) {
     OpenRedLevel();
     feedback->ShowSequenceCompletedFeedback({0.0f, 0.0f, 6.0f});
@@ -96,7 +114,7 @@ TEST_F(Feedback, AWrongColourGetsACorrectionInRed) {
     for (int i = 0; i < 12; ++i)
         feedback->ShowColorMatchFeedback({0.0f, 0.0f, 6.0f}, false, DinosaurColor::Blue, DinosaurColor::Red);
     Step();
-    ASSERT_EQ(Texts().size(), 12u);
+    ASSERT_EQ(Texts().size(), 1u) << "each correction takes the place of the one before";
     for (engine::Text* t : Texts()) {
         EXPECT_TRUE(OneOf(t->text(), feedback->incorrectMessages)) << t->text();
         EXPECT_EQ(glm::vec3(t->GetCharacterQuads().at(0).color), glm::vec3(1, 0, 0));

@@ -2,7 +2,10 @@
 // popup (buy a look and wear it in one press, wear an owned one) and the shop panel behind its own
 // button (looks from the coins system's list, retry tokens). Prices, balances and what survives a
 // restart on the same data.
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +274,32 @@ TEST_F(ShopTest, ThePanelSellsRetryTokens) {
     EXPECT_EQ(Shown("RetryTokensText"), "Retry Tokens: 4");
     Click("CloseShopPanelButton");
     EXPECT_EQ(world.FindObject("ShopPanel"), nullptr);
+}
+
+// The worn look is saved by each of its two writers on its own, read back from the file: the Dino
+// Shop popup with no appearance manager in the scene, and the manager with no popup.
+TEST_F(ShopTest, EachWriterOfTheWornLookSavesItAlone) {
+    const auto savedLook = [this] {
+        std::ifstream in(content.settingsPath());
+        const nlohmann::json saved = nlohmann::json::parse(in);
+        return saved.contains("SelectedAppearance") ? saved.at("SelectedAppearance").get<int>() : -1;
+    };
+    engine::Settings::SetInt("AppearanceUnlocked_2", 1);
+    OpenMenu(0);
+    world.Destroy(&AppearanceManager::Instance()->gameObject());
+    Step();
+    ASSERT_EQ(AppearanceManager::Instance(), nullptr);
+    OpenPopup();
+    Click("AppearanceButton2");   // owned: worn, by the popup alone
+    EXPECT_EQ(savedLook(), 2);
+
+    ForgetEverything();
+    engine::Settings::SetInt("AppearanceUnlocked_1", 1);
+    ASSERT_TRUE(engine::Settings::Save());
+    Reopen();
+    ASSERT_NE(AppearanceManager::Instance(), nullptr);
+    AppearanceManager::Instance()->ChangeAppearance(1, false);   // the manager alone
+    EXPECT_EQ(savedLook(), 1);
 }
 
 }  // namespace

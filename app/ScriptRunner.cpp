@@ -13,6 +13,8 @@
 #include "engine/Settings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Document.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
 #include "game/editor/EditorGridController.h"
@@ -94,9 +96,11 @@ std::optional<std::vector<ScriptCommand>> ParseScript(std::istream& in, ScriptEr
             if (!ParseSeconds(w[1], c.seconds)) return fail("wait needs seconds between 0 and 86400: wait S");
         } else if (w[0] == "waitidle" && w.size() == 1) {
             c.kind = ScriptCommand::Kind::WaitIdle;
-        } else if (w[0] == "click" && w.size() == 2) {
+        } else if (w[0] == "click" && (w.size() == 2 || w.size() == 3)) {
             c.kind = ScriptCommand::Kind::Click;
             c.name = w[1];
+            if (w.size() == 3 && (!ParseInt(w[2], c.count) || c.count < 1 || c.count > 10))
+                return fail("click takes a number of clicks from 1 to 10: click NAME N");
         } else if (w[0] == "coins" && w.size() == 1) {
             c.kind = ScriptCommand::Kind::Coins;
         } else if (w[0] == "time" && w.size() == 1) {
@@ -127,7 +131,7 @@ std::optional<std::vector<ScriptCommand>> ParseScript(std::istream& in, ScriptEr
         } else if (w[0] == "select") {
             return fail("select needs an element name and a value: select NAME VALUE");
         } else if (w[0] == "click") {
-            return fail("click needs one object name: click NAME");
+            return fail("click needs one object name and, for a quick repeated click, a count: click NAME [N]");
         } else if (w[0] == "start" || w[0] == "tap" || w[0] == "tapbench" || w[0] == "wait" || w[0] == "waitidle" ||
                    w[0] == "coins" || w[0] == "time" || w[0] == "kill" || w[0] == "look" || w[0] == "tapcell" ||
                    w[0] == "show" || w[0] == "pause" || w[0] == "resume" || w[0] == "stars" || w[0] == "plan") {
@@ -241,24 +245,74 @@ bool FindDocumentElement(engine::World& world, const std::string& name, engine::
 
 }  // namespace
 
-void ScriptRunner::Click(const std::string& name) {
+namespace {
+
+bool IsWithin(const engine::GameObject* object, const engine::GameObject* ancestor) {
+    for (; object; object = object->parent())
+        if (object == ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+// What a press at `point` reaches, said as the click line's word: the canvas's topmost hit decides.
+std::string ScriptRunner::ClickOutcome(const std::string& name, glm::vec2 point, bool repeat) {
+    engine::GameObject* object = world_.FindObject(name);
+    const bool canvasElement = object && object->GetComponent<engine::RectTransform>();
+    const std::optional<engine::UIRaycastHit> top = engine::EventSystem::Raycast(world_, point);
+    if (canvasElement) {
+        if (top && IsWithin(top->gameObject, object)) {
+            const auto* control = object->GetComponent<engine::Selectable>();
+            return !control || control->IsInteractable() ? "ok" : "not interactable";
+        }
+    } else if (engine::Rect shown; !repeat || FindDocumentElement(world_, name, shown)) {
+        // An editor element: no canvas lies over the editor's screens unless something covers them.
+        if (!top) return "ok";
+    }
+    if (top) {
+        const engine::GameObject* taker = top->selectable ? &top->selectable->gameObject() : top->gameObject;
+        return "blocked by " + taker->name();
+    }
+    return "gone";
+}
+
+void ScriptRunner::Click(const std::string& name, int count) {
     // The canvas element first (the game's screens), then the editor's document elements.
     engine::Rect rect;
-    bool interactable = true;
     engine::GameObject* object = world_.FindObject(name);
     if (object && object->GetComponent<engine::RectTransform>()) {
         rect = engine::RectTransform::ScreenRectOf(*object);
-        if (const auto* control = object->GetComponent<engine::Selectable>()) interactable = control->IsInteractable();
     } else if (!FindDocumentElement(world_, name, rect)) {
         out_ << "click " << name << ": not found\n";
         return;
     }
-    // Said before the click: what it opens or closes may take the element with it.
-    out_ << "click " << name << ": " << (interactable ? "ok" : "not interactable") << "\n";
     const glm::vec2 point = rect.center();
-    platform_.MouseDown(point);
-    platform_.MouseUp(point);
-    Step();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            // A quick repeated click: 0.1 s between presses, on the same point.
+            const double next = world_.unscaledTime() + 0.1 - 1e-6;
+            while (world_.unscaledTime() < next) Step();
+        }
+        // What lies under the point before the press; a button says itself whether it was clicked
+        // (the press may land in the frame a scene is built, before its first frame moves things).
+        std::string outcome = ClickOutcome(name, point, i > 0);
+        engine::GameObject* target = world_.FindObject(name);
+        auto* button = target ? target->GetComponent<engine::Button>() : nullptr;
+        bool clicked = false;
+        engine::Ref<engine::Button> held(button);
+        const engine::Event<>::Id id = button ? button->onClick.Add([&clicked] { clicked = true; }) : 0;
+        // The events of the click are printed after its line, as they follow from it.
+        std::ostringstream during;
+        std::streambuf* const saved = out_.rdbuf(during.rdbuf());
+        platform_.MouseDown(point);
+        platform_.MouseUp(point);
+        Step();
+        out_.rdbuf(saved);
+        if (held) held->onClick.Remove(id);
+        if (button && clicked) outcome = "ok";
+        else if (button && outcome == "ok") outcome = "not interactable";
+        out_ << "click " << name << ": " << outcome << "\n" << during.str();
+    }
 }
 
 void ScriptRunner::PrintCoins() {
@@ -371,7 +425,13 @@ void ScriptRunner::Select(const std::string& name, const std::string& value) {
 void ScriptRunner::Show(const std::string& name) {
     engine::VisualElement* element = nullptr;
     if (!DocumentShowing(world_, name, element)) {
-        out_ << name << ": not found\n";
+        // A text of the game's canvas screens (a popup's balance, its message).
+        engine::GameObject* object = world_.FindObject(name);
+        const auto* text = object ? object->GetComponent<engine::Text>() : nullptr;
+        if (text && object->activeInHierarchy())
+            out_ << name << ": " << OneLine(text->text()) << "\n";
+        else
+            out_ << name << ": not found\n";
         return;
     }
     std::string text = element->text;
@@ -499,7 +559,7 @@ std::string ScriptRunner::Run(const std::vector<ScriptCommand>& commands) {
                 WaitForEditor();  // in the editor: until the verdict is in
                 break;
             }
-            case ScriptCommand::Kind::Click: Click(c.name); break;
+            case ScriptCommand::Kind::Click: Click(c.name, c.count); break;
             case ScriptCommand::Kind::Coins: PrintCoins(); break;
             case ScriptCommand::Kind::Time: PrintTime(); break;
             case ScriptCommand::Kind::Plan: {

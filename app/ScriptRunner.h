@@ -8,13 +8,14 @@
 //   waitidle       until no dinosaur moves and no stage change is pending
 //   click NAME     press and release, one frame, on the middle of the shown canvas or document UI
 //                  element whose object name is NAME (ConfirmButton, PlayAgainButton, ...)
+//   click NAME N   N such clicks on that same point, 0.1 s apart (a quick double or triple click)
 //   coins          print the coin balance
 //   look           print the index of the dinosaur look the appearance manager has on
 //   time           print the seconds left on the level's clock
 //   select NAME V  set the shown dropdown, enum field, slider or toggle NAME to V as a person would
 //                  (open the list and click the entry, press the slider at V, click the toggle)
 //   tapcell X Y    press, one frame, release on cell (X, Y) of the level editor's board
-//   show NAME      print the text (or value) of the shown document element NAME
+//   show NAME      print the text (or value) of the shown document element or canvas text NAME
 //   pause          press the HUD's pause button      resume   press the pause screen's Resume
 //   stars N        print the best stars kept for level N
 //   plan           print the portal's plan: the current stage with its count, then the stages to come
@@ -25,7 +26,9 @@
 //
 // Output lines, in the order things happen:
 //   tap (X, Y): moved | refused | ignored | nothing     tapbench I: ...     start: ok | nothing
-//   click NAME: ok | not interactable | not found
+//   click NAME: ok | not interactable | blocked by OTHER | not found | gone
+//                  (said for each press; blocked: something over it took the press; gone: a
+//                  repeated click whose element has gone, and no canvas element took it)
 //   select NAME V: ok | not found | no such value     tapcell (X, Y): selected | nothing
 //   NAME: TEXT         (show; a line break in the text is written as \n)
 //   plan: COLOUR N/M, COLOUR N/M, ... | plan: done
@@ -57,6 +60,7 @@ struct ScriptCommand {
     float seconds = 0.0f;
     std::string name;  // click, select, show
     std::string value; // select
+    int count = 1;     // click: presses on the same point
     int line = 0;
 };
 
@@ -86,7 +90,8 @@ private:
     void Step();
     void TapAt(glm::vec2 screenPoint, const std::string& label);
     void CheckState();
-    void Click(const std::string& name);
+    void Click(const std::string& name, int count);
+    std::string ClickOutcome(const std::string& name, glm::vec2 point, bool repeat);
     void PrintCoins();
     void PrintTime();
     void PrintLook();

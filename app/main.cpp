@@ -98,6 +98,21 @@ int CommandLineError(const CLI::App& app, const CLI::ParseError& e) {
     return 2;
 }
 
+// Options that each parse but cannot work together: the one line that says why, or empty.
+std::string BadCombination(const CLI::App& app, const Options& o) {
+    namespace fs = std::filesystem;
+    if (app.count("--data") > 0 && o.data.empty())
+        return "--data: an empty folder name (name the folder for settings and saved progress)";
+    if (o.headless && !o.screenshot.empty()) return "--screenshot needs a window; it cannot be used with --headless";
+    if (o.headless && !o.frameTimes.empty()) return "--frame-times needs a window; it cannot be used with --headless";
+    if (o.autoplay && !o.script.empty()) return "--autoplay and --script both play the level; use one";
+    if (o.autoplay && !o.scene.empty() && o.scene != "Gameplay")
+        return "--autoplay plays a level; it cannot start in the scene " + o.scene;
+    std::error_code ec;
+    if (!o.script.empty() && fs::is_directory(o.script, ec)) return "--script: " + o.script + " is a folder, not a script";
+    return {};
+}
+
 // The level numbers of the installed level files, as "levels 1–30", "levels 1–4, 7" or "level 3".
 std::string InstalledLevels() {
     namespace fs = std::filesystem;
@@ -186,7 +201,7 @@ bool OpenCurrentLevel(engine::World& world, platform::HeadlessPlatform& headless
     return world.activeSceneName() == game::kGameplayScene;
 }
 
-int RunAutoplayHeadless(engine::World& world) {
+int RunAutoplayHeadless(engine::World& world, int frames) {
     platform::HeadlessPlatform headless(world);
     game::AutoplayBot* bot = game::AutoplayBot::Attach(world);
     if (!OpenCurrentLevel(world, headless)) {
@@ -196,7 +211,8 @@ int RunAutoplayHeadless(engine::World& world) {
     headless.Step();  // the level controller loads the level before this first frame
     if (ReportRefusedLevel(world, std::cout)) return 1;
     // A level lasts minutes at most; the cap only guards against a bot that never finishes.
-    headless.RunUntil([bot] { return bot->finished(); }, 60 * 60 * 30);
+    // --frames N stops the run after N frames, finished or not.
+    headless.RunUntil([bot] { return bot->finished(); }, frames >= 0 ? frames : 60 * 60 * 30);
     auto* level = world.FindFirstObjectOfType<game::LevelController>();
     std::cout << "bot: " << bot->status() << "\n";
     std::cout << "result: " << (level ? game::ToString(level->CurrentState()) : std::string("Paused")) << std::endl;
@@ -230,6 +246,18 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return CommandLineError(app, e);
+    }
+    if (const std::string bad = BadCombination(app, o); !bad.empty()) {
+        std::fprintf(stderr, "quarryleap: %s (see --help)\n", bad.c_str());
+        return 2;
+    }
+    {
+        // A file where the data folder should be: nothing could be saved there.
+        std::error_code ec;
+        if (!o.data.empty() && std::filesystem::exists(o.data, ec) && !std::filesystem::is_directory(o.data, ec)) {
+            std::fprintf(stderr, "error: --data %s is not a folder\n", o.data.c_str());
+            return 1;
+        }
     }
 
 #if QL_HAVE_WINDOW
@@ -275,7 +303,7 @@ int main(int argc, char** argv) {
     }
     if (o.autoplay && o.headless) {
         clips.get();
-        return RunAutoplayHeadless(world);
+        return RunAutoplayHeadless(world, o.frames);
     }
 
     const std::string startScene = o.scene.empty() ? game::kStartScene : o.scene;

@@ -1,5 +1,6 @@
 #include "game/gameplay/LevelController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -63,11 +64,15 @@ void LevelController::Start() {
         // A level tried out from the editor: played as it stands, and no coins come of it.
         if (coinsSystem) coinsSystem->gameObject().SetActive(false);
         coinsSystem.reset();
+        replay = false;
         addTimeUI.reset();
         currentLevel = 0;
         PlayLevelData(*trial, currentLevel);
     } else {
         currentLevel = manager ? manager->LevelToPlay() : 1;
+        // A level won before pays its coins once: played again, it earns none.
+        replay = Stars::Best(currentLevel) > 0 || (manager && manager->ReplayingLevel() > 0);
+        if (coinsSystem) coinsSystem->SetReplay(replay);
         LoadLevel(currentLevel);
     }
     if (portalController) {
@@ -142,6 +147,7 @@ void LevelController::PlayLevelData(const LevelData& level, int levelNumber) {
     levelData = loadedLevels.back().get();
 
     currentTime = levelData->timeLimit;
+    normalTimeLeft = currentTime;
     if (uiController) {
         uiController->SetLevelText(levelNumber);
         uiController->SetTimerText(currentTime);
@@ -188,10 +194,13 @@ void LevelController::StopTimer() {
 
 engine::Task LevelController::Countdown() {
     while (currentTime > 0.0f && gameState == GameState::Playing) {
-        // A relaxed timer takes a second of the clock every two seconds.
-        co_await engine::Seconds(Stars::RelaxedTimer() ? 2.0f : 1.0f);
+        co_await engine::Seconds(1.0f);
         if (gameState != GameState::Playing) break;  // won or lost during the second: the clock is done
         if (powerupController && powerupController->IsTimerFrozen()) continue;  // a tick inside a freeze takes nothing
+        // The normal clock goes on counting under a relaxed one: the time bonus pays its seconds.
+        normalTimeLeft -= 1.0f;
+        // A relaxed timer takes a second of the clock every two seconds.
+        if (Stars::RelaxedTimer() && (relaxedHalfTick = !relaxedHalfTick)) continue;
         currentTime -= 1.0f;
         if (uiController) uiController->SetTimerText(currentTime);
         if (currentTime > 0.0f && currentTime <= 5.0f && gameState == GameState::Playing)
@@ -202,6 +211,7 @@ engine::Task LevelController::Countdown() {
 
 void LevelController::AddTime(float timeToAdd) {
     currentTime += timeToAdd;
+    normalTimeLeft += timeToAdd;
     if (uiController) uiController->SetTimerText(currentTime);
 }
 
@@ -223,7 +233,8 @@ void LevelController::LevelWon() {
     // Coins, stars and the next level: one write, so a crash keeps the whole win or none of it.
     engine::Settings::Action action;
     gameState = GameState::Won;
-    if (coinsSystem) coinsSystem->OnLevelCompleted(currentTime, true);
+    // The seconds the normal clock would show: a relaxed timer is no way to a bigger bonus.
+    if (coinsSystem) coinsSystem->OnLevelCompleted(std::max(0.0f, std::min(currentTime, normalTimeLeft)), true);
     const float limit = levelData ? levelData->timeLimit : 0.0f;
     earnedStars = Stars::ForTimeLeft(currentTime, limit, Stars::RelaxedTimer());
     if (currentLevel > 0) Stars::Record(currentLevel, earnedStars);
@@ -232,7 +243,10 @@ void LevelController::LevelWon() {
         if (manager->ReplayingLevel() > 0) manager->EndReplay();
         else manager->CompleteLevel(currentLevel);
     }
-    if (uiController) uiController->stars = earnedStars;
+    if (uiController) {
+        uiController->stars = earnedStars;
+        uiController->replayEarnsNoCoins = replay;
+    }
     if (celebration) {
         // Sparks over the portal and a rising chime, then the popup.
         engine::Ref<UIController> ui(uiController);
@@ -305,7 +319,7 @@ void LevelController::OnDinosaurBoarded(bool isCorrectColor, DinosaurColor dinos
     const Portal* portal = portalController ? portalController->GetActivePortal() : nullptr;
     const glm::vec3 at = portal ? portal->transform().position() : glm::vec3(0.0f);
     if (visualFeedback && portal) visualFeedback->ShowColorMatchFeedback(at, isCorrectColor, dinosaurColor, portalColor);
-    if (isCorrectColor && coinsSystem) {
+    if (isCorrectColor && coinsSystem && !replay) {
         coinsSystem->OnDinosaurRescued();
         coinsSystem->OnColorMatched();
         // The coins this boarding paid, as the ledger counts them.

@@ -98,6 +98,7 @@ public:
     // offer, since more time cannot help.
     void NoMovesLeft();
     bool EndedWithNoMoves() const { return endedWithNoMoves; }
+    bool IsReplay() const { return replay; }
     void OnPortalReady();
     void EvaluateLoseCondition();
 
@@ -144,6 +145,11 @@ private:
     bool sequenceDoneDuringOffer = false;
     bool awaitingExtraTime = false;  // paused at the offer, until its answer
     bool endedWithNoMoves = false;
+    // A level won before, played again: no coins, no coin texts.
+    bool replay = false;
+    // What the clock would show at its normal speed, and which half of a relaxed second this is.
+    float normalTimeLeft = 0.0f;
+    bool relaxedHalfTick = false;
     const LevelData* levelData = nullptr;
     std::string loadError;
     // Every level loaded in this scene stays alive: the portal and tunnels keep its records.

@@ -269,6 +269,11 @@ void CoinsRewardsSystem::Start() {
 }
 
 void CoinsRewardsSystem::OnDestroy() {
+    // The scene is going (a level left by any way, the window closed): what it earned is kept.
+    if (unsavedCoins) {
+        engine::Settings::Action action;
+        KeepLevelCoins();
+    }
     if (portalController)
         portalController->OnSequenceCompleted.Remove(this, &CoinsRewardsSystem::OnPortalSequenceCompleted);
     portalController.reset();
@@ -312,6 +317,7 @@ void CoinsRewardsSystem::SaveGameProgress() {
         Log::Error("Failed to save game progress: " + why);
         return;
     }
+    unsavedCoins = false;
     Log::Info("Game progress saved");
 }
 
@@ -319,17 +325,20 @@ void CoinsRewardsSystem::SaveGameProgress() {
 // Earning
 
 void CoinsRewardsSystem::AddCoins(int coins) {
+    if (coins != 0) unsavedCoins = true;
     currentLevelCoins = SaturatingAdd(currentLevelCoins, coins);
     gameProgress.totalCoins = SaturatingAdd(gameProgress.totalCoins, coins);
     OnCoinsChanged().Invoke(gameProgress.totalCoins);
 }
 
 void CoinsRewardsSystem::OnDinosaurRescued() {
+    if (paysNoCoins) return;
     AddCoins(coinsPerDinosaur);
     Log::Info("Dinosaur rescued! +" + std::to_string(coinsPerDinosaur) + " coins");
 }
 
 void CoinsRewardsSystem::OnColorMatched() {
+    if (paysNoCoins) return;
     AddCoins(COLOR_MATCH_BONUS);
     Log::Info("Color matched! +" + std::to_string(COLOR_MATCH_BONUS) + " bonus coins");
 }
@@ -344,7 +353,7 @@ bool CoinsRewardsSystem::PortalSequenceFinished() const {
 }
 
 void CoinsRewardsSystem::PaySequenceBonus() {
-    if (sequenceBonusPaid) return;
+    if (sequenceBonusPaid || paysNoCoins) return;
     sequenceBonusPaid = true;
     AddCoins(sequenceCompletionBonus);
     Log::Info("Portal sequence completed! +" + std::to_string(sequenceCompletionBonus) + " coins");
@@ -353,7 +362,15 @@ void CoinsRewardsSystem::PaySequenceBonus() {
 void CoinsRewardsSystem::OnLevelCompleted(float timeRemaining, bool isPerfect) {
     // Paid before the save, so a player who leaves at the win popup keeps it.
     if (PortalSequenceFinished()) PaySequenceBonus();
-    const int timeBonus = TimeBonus(bonusCoinsPerSecondLeft, timeRemaining);
+    if (paysNoCoins) {
+        // A level won before: its coins were paid the first time.
+        Log::Info("Level completed again: a replay earns no coins");
+        SaveGameProgress();
+        OnLevelCompletedEvent().Invoke(currentLevelCoins);
+        return;
+    }
+    // No clock left is no bonus: a time bonus never takes coins.
+    const int timeBonus = std::max(0, TimeBonus(bonusCoinsPerSecondLeft, timeRemaining));
     AddCoins(timeBonus);
     if (isPerfect) {
         AddCoins(perfectLevelBonus);
@@ -369,6 +386,12 @@ void CoinsRewardsSystem::OnLevelCompleted(float timeRemaining, bool isPerfect) {
 
 void CoinsRewardsSystem::OnLevelFailed() {
     Log::Info("Level failed. Coins earned: " + std::to_string(currentLevelCoins));
+    SaveGameProgress();
+}
+
+void CoinsRewardsSystem::KeepLevelCoins() {
+    if (!unsavedCoins) return;
+    Log::Info("Level left. Coins earned: " + std::to_string(currentLevelCoins));
     SaveGameProgress();
 }
 
@@ -398,11 +421,22 @@ bool CoinsRewardsSystem::SpendCoins(int amount) {
     return true;
 }
 
-void CoinsRewardsSystem::AddCoinsPublic(int coins) {
-    if (coins <= 0) return;
+bool CoinsRewardsSystem::CanHold(int coins) const {
+    return static_cast<std::int64_t>(gameProgress.totalCoins) + coins <= kIntMax;
+}
+
+bool CoinsRewardsSystem::AddCoinsPublic(int coins) {
+    if (coins <= 0) return false;
+    if (!CanHold(coins)) {
+        // Granted in part, a pack would say one amount and give another.
+        Log::Warning("Refused to add " + std::to_string(coins) + " coins: the balance of " +
+                     std::to_string(gameProgress.totalCoins) + " cannot hold them");
+        return false;
+    }
     AddCoins(coins);
     SaveGameProgress();
     Log::Info("Added " + std::to_string(coins) + " coins via external source");
+    return true;
 }
 
 bool CoinsRewardsSystem::CanPurchaseAppearance(const DinosaurAppearance& appearance) const {

@@ -7,7 +7,9 @@
 //    afresh at creation, so the settings store is what links the scenes.
 //  - Creation: loads "GameProgress". Before the first frame: finds the first PortalController and
 //    hears its OnSequenceCompleted; the level coins count from 0. Destruction: stops hearing the
-//    portal. The record is never saved at destruction.
+//    portal; rewards no save has written yet (a level left by closing the window) are saved then.
+//  - A replay of a won level (SetReplay) pays no coins at all; a pack the balance cannot hold in
+//    full is refused whole.
 //  - Rewards (a boarded dinosaur, a colour match, the developer's coins) wait in memory for the next
 //    save; a win, a loss, a level start, every spend, purchase and outside grant save at once, with
 //    a flush of the store.
@@ -115,10 +117,21 @@ public:
     void OnLevelCompleted(float timeRemaining, bool isPerfect);
     void OnLevelFailed();
     void SetCurrentLevel(int level);
+    // A level already won, played again: it pays no coins (boardings, sequence, time and perfect
+    // bonus), so a replay cannot mint them. Set before play starts.
+    void SetReplay(bool replay) { paysNoCoins = replay; }
+    bool PaysCoins() const { return !paysNoCoins; }
+    // The player leaves the level (the pause screen, the window closing): the coins it earned so far
+    // are kept. Saves only when rewards wait unsaved.
+    void KeepLevelCoins();
+    bool HasUnsavedCoins() const { return unsavedCoins; }
 
     // ---- spending and buying
     bool SpendCoins(int amount);
-    void AddCoinsPublic(int coins);
+    // False (and nothing added) for coins <= 0 or coins the balance cannot hold in full.
+    bool AddCoinsPublic(int coins);
+    // True when `coins` more fit under the largest balance there can be.
+    bool CanHold(int coins) const;
     bool CanPurchaseAppearance(const DinosaurAppearance& appearance) const;
     // Marks the caller's record unlocked and keeps a copy of it last in unlockedAppearances.
     bool PurchaseAppearance(DinosaurAppearance& appearance);
@@ -158,6 +171,8 @@ private:
     int currentLevelCoins = 0;
     bool sequenceFinished = false;   // the portal's OnSequenceCompleted has been heard in this scene
     bool sequenceBonusPaid = false;  // the bonus of this scene's sequence is in the ledger
+    bool paysNoCoins = false;        // a replay of a won level
+    bool unsavedCoins = false;       // rewards in the balance that no save has written yet
 };
 
 }  // namespace game

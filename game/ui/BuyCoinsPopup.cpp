@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/systems/CoinsRewardsSystem.h"
+#include "game/templates/PlayTemplates.h"
 #include "game/ui/CoinBarUI.h"
 
 namespace game {
@@ -48,6 +50,7 @@ void BuyCoinsPopup::Initialize(CoinBarUI* bar) {
             }
     }
     if (titleText) titleText->SetText("Buy Coins");
+    SetMessage("");
     engine::Ref<engine::Text>* texts[] = {&smallPackText, &mediumPackText, &largePackText, &megaPackText};
     for (size_t i = 0; i < std::size(kPacks); ++i)
         if (*texts[i]) {
@@ -67,11 +70,28 @@ void BuyCoinsPopup::ClosePopup() {
     Log::Info("BuyCoinsPopup: Popup closed (deactivated)");
 }
 
+void BuyCoinsPopup::SetMessage(const std::string& text) {
+    if (!message && !text.empty()) {
+        engine::GameObject* card = gameObject().FindChild("Card");
+        message = ui::Label(world(), card ? card : &gameObject(), "CoinPackMessage", ui::kTop, {0, -476}, {420, 30}, "",
+                            18.0f, glm::vec4(0.8f, 0.1f, 0.1f, 1.0f), true);
+    }
+    if (!message) return;
+    message->SetText(text);
+    message->gameObject().SetActive(!text.empty());
+}
+
 void BuyCoinsPopup::PurchaseCoins(int coinAmount, const std::string& productId) {
     engine::Settings::Action action;
     Log::Info("Attempting to purchase " + std::to_string(coinAmount) + " coins with product ID: " + productId);
     Log::Info("BuyCoinsPopup: No store package available - simulating the purchase of " + std::to_string(coinAmount) +
               " coins");
+    // A pack the balance cannot hold in full is refused whole: nothing is taken for it.
+    if (coinBarUI && coinBarUI->coinsSystem && !coinBarUI->coinsSystem->CanHold(coinAmount)) {
+        Log::Warning("BuyCoinsPopup: " + std::to_string(coinAmount) + " coins would not fit in the balance; nothing was bought");
+        SetMessage("Your balance cannot hold " + std::to_string(coinAmount) + " more coins");
+        return;
+    }
     // A pack that reached no ledger is no success: the player keeps the popup to try again.
     if (!coinBarUI || !coinBarUI->AddCoins(coinAmount)) {
         Log::Error("BuyCoinsPopup: No coins system - " + std::to_string(coinAmount) + " coins could not be added");

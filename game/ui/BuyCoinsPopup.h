@@ -6,6 +6,8 @@
 //    only, sets the title "Buy Coins" and the four fallback prices.
 //  - A pack whose coins could not be added (no coin bar, or a bar without a coins system) is
 //    reported as an error and the popup stays open; a granted pack closes it.
+//  - A pack the balance cannot hold in full (the 32-bit ceiling) is refused whole: the popup stays
+//    open and says so in "CoinPackMessage"; nothing is added.
 // Callers: the coin bar (Initialize, by name), its own buttons.
 #pragma once
 
@@ -55,7 +57,9 @@ public:
     static std::string GetFallbackPrice(std::string_view productId);
 
 private:
+    void SetMessage(const std::string& text);
     bool wired = false;
+    engine::Ref<engine::Text> message;
 };
 
 }  // namespace game

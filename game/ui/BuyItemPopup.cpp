@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/ui/PressGuard.h"
 
 namespace game {
 
@@ -19,10 +20,13 @@ void BuyItemPopup::Awake() {
     }
     if (confirmButton) confirmButton->onClick.Add(this, &BuyItemPopup::OnConfirmClicked);
     if (cancelButton) cancelButton->onClick.Add(this, &BuyItemPopup::OnCancelClicked);
-    coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>(true);
+    // Only the scene's working ledger: a trial's switched-off one must never be charged.
+    coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>();
+    CoinsRewardsSystem::OnCoinsChanged().Add(this, &BuyItemPopup::OnCoinsChanged);
 }
 
 void BuyItemPopup::OnDestroy() {
+    CoinsRewardsSystem::OnCoinsChanged().Remove(this, &BuyItemPopup::OnCoinsChanged);
     if (confirmButton) confirmButton->onClick.Remove(this, &BuyItemPopup::OnConfirmClicked);
     if (cancelButton) cancelButton->onClick.Remove(this, &BuyItemPopup::OnCancelClicked);
 }
@@ -47,14 +51,7 @@ bool BuyItemPopup::ShowPopup(const std::string& title, const std::string& descri
     if (descriptionText) descriptionText->SetText(description);
     if (costText) costText->SetText(std::to_string(cost));
     if (itemIcon && !icon.empty()) itemIcon->sprite = icon;
-    if (currentCoinsText && coinsSystem)
-        currentCoinsText->SetText("Current: " + std::to_string(coinsSystem->GetTotalCoins()));
-    if (confirmButton && coinsSystem) {
-        const bool shortOfCoins = coinsSystem->GetTotalCoins() < itemCost;
-        confirmButton->interactable = !shortOfCoins;
-        if (auto* image = confirmButton->gameObject().GetComponent<engine::Image>())
-            image->color = shortOfCoins ? glm::vec4(0.5f, 0.5f, 0.5f, 1.0f) : glm::vec4(1.0f);
-    }
+    ShowBalance();
     // A shortfall named for an earlier price would be wrong for this one.
     if (notEnoughCoinsText) notEnoughCoinsText->gameObject().SetActive(false);
 
@@ -63,7 +60,31 @@ bool BuyItemPopup::ShowPopup(const std::string& title, const std::string& descri
     return true;
 }
 
-void BuyItemPopup::HidePopup() { Root().SetActive(false); }
+void BuyItemPopup::ShowBalance() {
+    if (!coinsSystem) return;
+    const int balance = coinsSystem->GetTotalCoins();
+    if (currentCoinsText) currentCoinsText->SetText("Current: " + std::to_string(balance));
+    if (confirmButton) {
+        const bool shortOfCoins = balance < itemCost;
+        confirmButton->interactable = !shortOfCoins;
+        if (auto* image = confirmButton->gameObject().GetComponent<engine::Image>())
+            image->color = shortOfCoins ? glm::vec4(0.5f, 0.5f, 0.5f, 1.0f) : glm::vec4(1.0f);
+    }
+}
+
+void BuyItemPopup::OnCoinsChanged(int) {
+    // Coins bought under the open popup (the coin bar lies over its shade) make Confirm live.
+    if (!IsOpen()) return;
+    ShowBalance();
+    if (notEnoughCoinsText && coinsSystem && coinsSystem->GetTotalCoins() >= itemCost)
+        notEnoughCoinsText->gameObject().SetActive(false);
+}
+
+void BuyItemPopup::HidePopup() {
+    const bool wasOpen = IsOpen();
+    Root().SetActive(false);
+    if (wasOpen) PressGuard::AfterModalClosed(world());
+}
 
 void BuyItemPopup::OnConfirmClicked() {
     // The coins and what they bought (time, power-up uses) reach the disk together or not at all.

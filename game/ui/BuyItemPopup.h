@@ -2,8 +2,9 @@
 //
 // Contract for clients (the extra-time offer, the freeze refill, the hints refill):
 //  - ShowPopup fills and opens the popup with a title, a description, a price, an optional icon and
-//    two optional callbacks. The balance and the confirm button's state are taken once, at opening:
-//    the button is interactable and white when the balance covers the price, grey and dead otherwise.
+//    two optional callbacks. The balance and the confirm button's state follow the balance while the
+//    popup is open (coins bought from the coin bar over it): the button is interactable and white
+//    when the balance covers the price, grey and dead otherwise.
 //  - The confirm callback runs only after the popup has taken the price through SpendCoins; it
 //    grants what was bought and never charges again. Then the popup closes.
 //  - Cancel plays the click, calls the cancel callback (if any) and closes.
@@ -74,6 +75,8 @@ public:
 
 private:
     engine::GameObject& Root() const;
+    void ShowBalance();
+    void OnCoinsChanged(int totalCoins);
     void PlayOnce(const std::shared_ptr<engine::AudioClip>& clip);
 
     Callback onConfirm;

@@ -5,14 +5,29 @@
 #include "engine/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/gameplay/LevelController.h"
 #include "game/systems/CoinsRewardsSystem.h"
+#include "game/ui/PauseScreen.h"
+#include "game/ui/PressGuard.h"
+#include "game/ui/Trial.h"
 
 namespace game {
 
 using engine::Log;
 
 void CoinBarUI::Start() {
-    coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>(true);
+    if (InEditorTrial()) {
+        // A trial spends and earns nothing: no coins to show, no packs or looks to buy.
+        if (buyCoinsPopupObject) buyCoinsPopupObject->SetActive(false);
+        if (shopPopupObject) shopPopupObject->SetActive(false);
+        if (addCoinsButton) addCoinsButton->gameObject().SetActive(false);
+        if (shopButton) shopButton->gameObject().SetActive(false);
+        if (coinText) coinText->gameObject().SetActive(false);
+        gameObject().SetActive(false);
+        return;
+    }
+    coinsSystem = world().FindFirstObjectOfType<CoinsRewardsSystem>();
+    level = world().FindFirstObjectOfType<LevelController>();
     if (addCoinsButton) {
         addCoinsButton->onClick.Add(this, &CoinBarUI::ShowBuyCoinsPopup);
         Log::Info("CoinBarUI: Add coins button setup complete");
@@ -34,7 +49,29 @@ void CoinBarUI::Start() {
     if (shopPopupObject) shopPopupObject->SetActive(false);
 }
 
+bool CoinBarUI::PopupOpen() const {
+    return (buyCoinsPopupObject && buyCoinsPopupObject->activeSelf()) || (shopPopupObject && shopPopupObject->activeSelf());
+}
+
+void CoinBarUI::Update() {
+    const bool open = PopupOpen();
+    // However a popup went (its close button, a pack bought), the click that closed it stays off the board.
+    if (wasOpen && !open) PressGuard::AfterModalClosed(world());
+    wasOpen = open;
+    // A level's clock waits while the player shops; the pause screen keeps its own hold.
+    if (open && !holdingClock && level && level->CurrentState() == GameState::Playing) {
+        holdingClock = true;
+        world().SetTimeScale(0.0f);
+    } else if (!open && holdingClock) {
+        holdingClock = false;
+        const auto* pause = world().FindFirstObjectOfType<PauseScreen>();
+        if (!pause || !pause->IsOpen()) world().SetTimeScale(1.0f);
+    }
+}
+
 void CoinBarUI::OnDestroy() {
+    if (holdingClock) world().SetTimeScale(1.0f);
+    holdingClock = false;
     if (subscribed) CoinsRewardsSystem::OnCoinsChanged().Remove(this, &CoinBarUI::UpdateCoinText);
     subscribed = false;
     if (addCoinsButton) addCoinsButton->onClick.Remove(this, &CoinBarUI::ShowBuyCoinsPopup);
@@ -87,8 +124,7 @@ void CoinBarUI::CloseShopPopup() {
 }
 
 bool CoinBarUI::AddCoins(int amount) {
-    if (!coinsSystem) return false;
-    coinsSystem->AddCoinsPublic(amount);
+    if (!coinsSystem || !coinsSystem->AddCoinsPublic(amount)) return false;
     Log::Info("Added " + std::to_string(amount) + " coins via purchase");
     return true;
 }

@@ -5,7 +5,11 @@
 //    reported), shows the balance and follows OnCoinsChanged, and hides both popups.
 //  - Opening one popup closes both first, so at most one is shown; the opened popup's object is sent
 //    "Initialize" with this bar (no receiver needed).
-//  - AddCoins grants coins from outside play (the coin packs) through AddCoinsPublic, which saves them.
+//  - AddCoins grants coins from outside play (the coin packs) through AddCoinsPublic, which saves them;
+//    a pack the balance cannot hold in full is refused (false).
+//  - While one of its popups is open in a level being played, the level stands still (time scale
+//    0), as on the pause screen; a popup's closing keeps its click off the board (PressGuard).
+//  - In a level tried out from the editor the bar and its popups are hidden.
 // Callers: its buttons, the coin-pack popup (AddCoins), scene controls (the Close operations).
 #pragma once
 
@@ -19,6 +23,7 @@ class Text;
 namespace game {
 
 class CoinsRewardsSystem;
+class LevelController;
 
 class CoinBarUI : public engine::Component {
 public:
@@ -37,7 +42,9 @@ public:
     engine::Ref<CoinsRewardsSystem> coinsSystem;       // found before the first frame
 
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
+    bool PopupOpen() const;
 
     void ShowBuyCoinsPopup();
     void ShowShopPopup();
@@ -58,6 +65,9 @@ private:
     void UpdateCoinText(int totalCoins);
     void Open(engine::GameObject* popup, const char* what);
     bool subscribed = false;
+    bool wasOpen = false;
+    bool holdingClock = false;
+    engine::Ref<LevelController> level;
 };
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #include "game/ui/FirstSteps.h"
+#include "game/ui/Trial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,8 +127,10 @@ void FirstSteps::ShowNextCard() {
     if (!data || !overlay) return;
     for (Card c : CardsFor(*data)) {
         if (engine::Settings::GetInt(Key(c), 0) != 0) continue;
-        engine::Settings::SetInt(Key(c), 1);  // once per player, however the card is put away
-        engine::Settings::Save();
+        if (!InEditorTrial()) {
+            engine::Settings::SetInt(Key(c), 1);  // once per player, however the card is put away
+            engine::Settings::Save();
+        }
         // Above the overlay's words, so a tap in the middle still starts the level.
         GameObject* panel = ui::Panel(world(), overlay, "FirstStepsCard", ui::kTop, {0, -184}, {460, 282},
                                       {0.98f, 0.97f, 0.93f, 1.0f});

@@ -1,12 +1,15 @@
 #include "game/ui/PauseScreen.h"
 
 #include "engine/Input.h"
+#include "engine/Settings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/LevelController.h"
 #include "game/templates/PlayTemplates.h"
+#include "game/systems/CoinsRewardsSystem.h"
+#include "game/ui/PressGuard.h"
 #include "game/ui/SettingsScreen.h"
 
 namespace game {
@@ -27,15 +30,25 @@ void PauseScreen::Resume() {
     if (auto* settings = world().FindFirstObjectOfType<SettingsScreen>()) settings->Close();
     if (overlay) overlay->SetActive(false);
     world().SetTimeScale(1.0f);
+    PressGuard::AfterModalClosed(world());  // the Resume click stays off the board
+}
+
+void PauseScreen::KeepLevelCoins() {
+    // The coins of the boardings so far are the player's, however the level is left.
+    if (auto* coins = world().FindFirstObjectOfType<CoinsRewardsSystem>()) coins->KeepLevelCoins();
 }
 
 void PauseScreen::Restart() {
+    engine::Settings::Action action;
     Resume();
+    KeepLevelCoins();
     if (GameManager* manager = Game::Manager()) manager->StartGame();
 }
 
 void PauseScreen::GoToMenu() {
+    engine::Settings::Action action;
     Resume();
+    KeepLevelCoins();
     if (GameManager* manager = Game::Manager()) manager->OpenMainMenu();
 }
 

@@ -5,6 +5,7 @@
 // time stands still (the world's time scale is 0): the countdown, walks, boardings, stage changes
 // and particles wait where they are, and the level's state stays Playing. The back key closes the
 // settings screen first, then the pause screen. Leaving the scene puts the clock back to speed.
+// Restart and Menu keep the coins the level has earned so far (one save, one action).
 #pragma once
 
 #include "engine/World.h"
@@ -35,6 +36,7 @@ public:
     void OnDestroy() override;
 
 private:
+    void KeepLevelCoins();
     bool open_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/PowerupController.h"
 #include "game/ui/BuyItemPopup.h"
+#include "game/ui/Trial.h"
 #include "game/ui/UIController.h"
 
 namespace game {
@@ -21,7 +22,10 @@ void PowerupUI::Awake() {
     uiController = world().FindFirstObjectOfType<UIController>();
     levelController = world().FindFirstObjectOfType<LevelController>();
     if (freezeTimerButton) freezeTimerButton->onClick.Add(this, &PowerupUI::OnFreezeTimerButtonClicked);
-    currentFreezeTimerUses = std::max(0, engine::Settings::GetInt(FREEZE_TIMER_USES_KEY, maxFreezeTimerUses));
+    // A trial has uses of its own, and no refill: the player's saved uses are not its to spend.
+    trial = InEditorTrial();
+    currentFreezeTimerUses =
+        trial ? maxFreezeTimerUses : std::max(0, engine::Settings::GetInt(FREEZE_TIMER_USES_KEY, maxFreezeTimerUses));
 }
 
 void PowerupUI::Start() { UpdateFreezeTimerUI(); }
@@ -48,7 +52,7 @@ void PowerupUI::OnFreezeTimerButtonClicked() {
         OnFreezeTimerPurchased();
         return;
     }
-    if (!buyItemPopup) return;
+    if (!buyItemPopup || trial) return;
     engine::Ref<PowerupUI> self(this);
     buyItemPopup->ShowPopup("Refill Freeze Timer",
                             "Get " + std::to_string(maxFreezeTimerUses) + " more uses to freeze timer for " +
@@ -80,6 +84,7 @@ void PowerupUI::OnFreezeTimerRefillPurchased() {
 
 // Saved at once: a refill bought with coins must outlive a crash right after it.
 void PowerupUI::SaveUses() {
+    if (trial) return;
     engine::Settings::SetInt(FREEZE_TIMER_USES_KEY, currentFreezeTimerUses);
     engine::Settings::Save();
 }

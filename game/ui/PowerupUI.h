@@ -53,6 +53,7 @@ public:
     engine::Ref<LevelController> levelController;
 
     int currentFreezeTimerUses = 3;
+    bool trial = false;  // a level tried out from the editor
 
     void Awake() override;
     void Start() override;

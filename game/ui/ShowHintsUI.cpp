@@ -8,6 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/gameplay/LevelController.h"
 #include "game/ui/BuyItemPopup.h"
+#include "game/ui/Trial.h"
 #include "game/gameplay/grid/objects/Dinosaur.h"
 #include "game/gameplay/portals/PortalController.h"
 
@@ -21,7 +22,9 @@ void ShowHintsUI::Awake() {
 }
 
 void ShowHintsUI::Start() {
-    currentShowHintsUses = std::max(0, engine::Settings::GetInt(SHOW_HINTS_USES_KEY, maxShowHintsUses));
+    trial = InEditorTrial();  // uses of its own, no refill
+    currentShowHintsUses =
+        trial ? maxShowHintsUses : std::max(0, engine::Settings::GetInt(SHOW_HINTS_USES_KEY, maxShowHintsUses));
     UpdateShowHintsUI();
 }
 
@@ -45,7 +48,7 @@ void ShowHintsUI::OnShowHintsButtonClicked() {
         UseShowHints();
         return;
     }
-    if (!buyItemPopup) return;  // no refill without the popup: coins are never taken on one press
+    if (!buyItemPopup || trial) return;  // no refill without the popup: coins are never taken on one press
     engine::Ref<ShowHintsUI> self(this);
     buyItemPopup->ShowPopup("Refill Hints", "Get " + std::to_string(maxShowHintsUses) + " more hint uses",
                             showHintsRefillCost, showHintsIcon, [self] {
@@ -90,6 +93,7 @@ void ShowHintsUI::OnShowHintsRefillPurchased() {
 }
 
 void ShowHintsUI::SaveUses() {
+    if (trial) return;
     engine::Settings::SetInt(SHOW_HINTS_USES_KEY, currentShowHintsUses);
     engine::Settings::Save();
 }

@@ -48,6 +48,7 @@ public:
     engine::Ref<LevelController> levelController;
 
     int currentShowHintsUses = 3;
+    bool trial = false;  // a level tried out from the editor
     bool isShowingHints = false;
 
     void Awake() override;

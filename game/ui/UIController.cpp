@@ -60,8 +60,14 @@ void UIController::ClearTimerColorOverride() { isTimerColorOverridden = false; }
 
 void UIController::LevelWon() {
     ShowPopup(winPopupPrefab);
-    if (stars <= 0 || !activePopup) return;
+    if (!activePopup) return;
     engine::GameObject* card = activePopup->FindChild("Card");
+    if (replayEarnsNoCoins) {
+        engine::GameObject* holder = card ? card : activePopup.get();
+        if (engine::GameObject* subtitle = holder->FindChild("Subtitle"))
+            if (auto* text = subtitle->GetComponent<engine::Text>()) text->SetText("A replay earns no coins");
+    }
+    if (stars <= 0) return;
     std::string row;
     for (int i = 0; i < 3; ++i) row += i < stars ? "\u2605" : "\u2606";  // filled, then hollow stars
     ui::Label(world(), card ? card : activePopup.get(), "Stars", ui::kTop, {0, -176}, {380, 72}, row, 60.0f,

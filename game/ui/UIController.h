@@ -39,6 +39,7 @@ public:
     bool isTimerColorOverridden = false;
     glm::vec4 timerColorOverride{1.0f};
     int stars = 0;  // of the win, shown on the win popup (0: none shown)
+    bool replayEarnsNoCoins = false;  // a won level played again: the win popup says so
 
     void Awake() override;
     void Start() override;

@@ -45,6 +45,21 @@ expect("unknown scene" 2 "no scene named 'Nowhere'" ${headless} --scene Nowhere)
 expect("script that does not parse" 2 "bad_script.txt:3: unknown command 'jump'" ${headless} --level 1
        --script ${CMAKE_CURRENT_LIST_DIR}/scripts/bad_script.txt)
 expect("help" 0 "--level" ${GAME} --help)
+# Options that cannot work together: exit 2, one line.
+expect("screenshot headless" 2 "quarryleap: --screenshot needs a window; it cannot be used with --headless"
+       ${headless} --screenshot ${DATA}/shot.png --frames 5)
+# A list drops an empty argument: the shell passes it.
+expect("empty data folder" 2 "quarryleap: --data: an empty folder name"
+       sh -c "\"$0\" --data '' --content \"$1\" --headless" ${GAME} ${CONTENT})
+expect("script on a folder" 2 "quarryleap: --script: ${DATA} is a folder, not a script" ${headless} --level 1 --script ${DATA})
+expect("autoplay in the menu" 2 "quarryleap: --autoplay plays a level; it cannot start in the scene MainMenu"
+       ${headless} --level 1 --autoplay --scene MainMenu)
+expect("autoplay and a script" 2 "quarryleap: --autoplay and --script both play the level; use one"
+       ${headless} --level 1 --autoplay --script ${SCRIPT})
+expect("frame times headless" 2 "quarryleap: --frame-times needs a window; it cannot be used with --headless"
+       ${headless} --frame-times ${DATA}/times.txt --frames 5)
+# A headless bot stops after --frames N, done or not: 5 frames end before it has started the level.
+expect("autoplay for 5 frames" 0 "result: Paused" ${headless} --level 1 --autoplay --frames 5)
 if(WINDOW)
   expect("window size" 2 "quarryleap: --windowed: 5x5 is not a window size" env -u DISPLAY -u WAYLAND_DISPLAY ${run} --windowed 5x5)
 endif()
@@ -53,6 +68,9 @@ endif()
 foreach(mode "--frames;5" "--autoplay" "--script;${SCRIPT}")
   expect("no such level (${mode})" 1 "error: no level 999 (levels 1–4 are installed)" ${headless} --level 999 ${mode})
 endforeach()
+file(WRITE ${DATA}-file "")
+expect("data on a file" 1 "error: --data ${DATA}-file is not a folder"
+       ${GAME} --data ${DATA}-file --content ${CONTENT} --headless)
 expect("no level folder" 1 "error: --content ${DATA} has no Assets/Resources/Levels folder"
        ${GAME} --data ${DATA} --content ${DATA} --headless)
 

@@ -3,7 +3,9 @@
 #   EXIT (the expected exit code, default 0), SAVED_LEVEL (optional: "CurrentLevel" in the saved
 #   settings afterwards; the run starts from saved settings that name LEVEL).
 #   COINS (optional: the saved balance to start from), SCENE (optional: --scene), KEEP (optional:
-#   play on the data folder as an earlier run left it).
+#   play on the data folder as an earlier run left it). SETTINGS (optional: more members of the
+#   saved settings, JSON text such as "RelaxedTimer": 1). SAVED_COINS (optional: the saved balance
+#   afterwards). ABSENT (optional: settings keys, comma-separated, that the run must not have written).
 if(NOT KEEP)
   file(REMOVE_RECURSE ${DATA})
   file(MAKE_DIRECTORY ${DATA})
@@ -12,7 +14,11 @@ if(NOT KEEP)
   if(DEFINED COINS)
     set(progress ",\n    \"GameProgress\": \"{\\\"totalCoins\\\": ${COINS}}\"")
   endif()
-  file(WRITE ${DATA}/settings.json "{\n    \"CurrentLevel\": ${LEVEL}${progress}\n}\n")
+  set(more "")
+  if(DEFINED SETTINGS)
+    set(more ",\n    ${SETTINGS}")
+  endif()
+  file(WRITE ${DATA}/settings.json "{\n    \"CurrentLevel\": ${LEVEL}${progress}${more}\n}\n")
 endif()
 set(scene_args "")
 if(DEFINED SCENE)
@@ -45,4 +51,22 @@ if(DEFINED SAVED_LEVEL)
   if(NOT CMAKE_MATCH_1 STREQUAL SAVED_LEVEL)
     message(FATAL_ERROR "saved CurrentLevel is '${CMAKE_MATCH_1}', want ${SAVED_LEVEL}:\n${settings}")
   endif()
+endif()
+if(DEFINED SAVED_COINS)
+  # The balance the run left on disk, read from the saved record's own text.
+  file(READ ${DATA}/settings.json settings)
+  string(REGEX MATCH "totalCoins[^0-9-]*(-?[0-9]+)" _ "${settings}")
+  if(NOT CMAKE_MATCH_1 STREQUAL SAVED_COINS)
+    message(FATAL_ERROR "saved totalCoins is '${CMAKE_MATCH_1}', want ${SAVED_COINS}:\n${settings}")
+  endif()
+endif()
+if(DEFINED ABSENT)
+  file(READ ${DATA}/settings.json settings)
+  string(REPLACE "," ";" keys "${ABSENT}")
+  foreach(key ${keys})
+    string(FIND "${settings}" "\"${key}\"" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "the run wrote \"${key}\" to the settings:\n${settings}")
+    endif()
+  endforeach()
 endif()

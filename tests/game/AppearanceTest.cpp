@@ -159,6 +159,7 @@ TEST_F(AppearanceTest, ALookEquippedMidLevelRestylesInPlaceAndTheLevelIsWon) {
     EXPECT_LE(level->currentTime, clock);
     EXPECT_EQ(std::count(events.Lines().begin(), events.Lines().end(), "stage Red"), 1);
     Click("CloseShopPopupButton");
+    RunSeconds(0.35f);  // the click that closed the shop stays off the board for a moment
 
     TapCell(1, 0);
     TapCell(2, 0);

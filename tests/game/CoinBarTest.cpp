@@ -120,13 +120,24 @@ TEST_F(CoinBarTest, APackWithNoCoinsSystemKeepsThePopupOpen) {
     EXPECT_EQ(SavedBalance(), 40);
 }
 
-// Near the 32-bit limit the balance stops there, and the counter shows it.
-TEST_F(CoinBarTest, TotalsStopAtTheLargestBalance) {
-    OpenMenu(INT_MAX - 100);
+// Near the 32-bit limit a pack that would not fit whole is refused with a message and adds nothing;
+// one that fits exactly is granted.
+TEST_F(CoinBarTest, APackTheBalanceCannotHoldIsRefusedWhole) {
+    OpenMenu(INT_MAX - 1000);
     Click("AddCoinsButton");
+    log->Clear();
     Click("MegaPackButton");
-    EXPECT_EQ(Counter(), std::to_string(INT_MAX));
-    EXPECT_EQ(SavedBalance(), INT_MAX);
+    EXPECT_EQ(Counter(), "2147482647");
+    EXPECT_EQ(SavedBalance(), INT_MAX - 1000);
+    EXPECT_TRUE(Shown("MegaPackButton")) << "the popup stays open";
+    EXPECT_TRUE(Shown("CoinPackMessage"));
+    EXPECT_EQ(world.FindObject("CoinPackMessage")->GetComponent<engine::Text>()->text(),
+              "Your balance cannot hold 5500 more coins");
+    EXPECT_FALSE(log->ContainsSubstring("Purchase successful"));
+    Click("SmallPackButton");
+    EXPECT_EQ(Counter(), "2147483147");
+    EXPECT_EQ(SavedBalance(), INT_MAX - 500);
+    EXPECT_TRUE(log->Contains(LogLevel::Info, "Purchase successful! Added 500 coins."));
 }
 
 TEST_F(CoinBarTest, PricesOfUnknownProductsAreZero) {

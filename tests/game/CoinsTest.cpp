@@ -382,7 +382,7 @@ TEST_F(CoinsTest, BoardingRewardsAndALossCountLevelCoinsFromTheFirstFrame) {
     EXPECT_EQ(StoredRecord().totalCoins, 917);
 }
 
-TEST_F(CoinsTest, CoinsFromOutsideAddOnlyAPositiveAmountAndStopAtTheLargestValue) {
+TEST_F(CoinsTest, CoinsFromOutsideAddOnlyAPositiveAmountThatTheBalanceHoldsInFull) {
     struct Case {
         int start;
         int added;
@@ -390,7 +390,8 @@ TEST_F(CoinsTest, CoinsFromOutsideAddOnlyAPositiveAmountAndStopAtTheLargestValue
         bool saved;
     };
     const std::vector<Case> cases = {
-        {10, 0, 10, false}, {10, -5, 10, false}, {10, 500, 510, true}, {INT_MAX - 10, 500, INT_MAX, true}};
+        {10, 0, 10, false}, {10, -5, 10, false}, {10, 500, 510, true}, {INT_MAX - 500, 500, INT_MAX, true},
+        {INT_MAX - 10, 500, INT_MAX - 10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.added));
         engine::Settings::SetString(CoinsRewardsSystem::PROGRESS_KEY, Record(c.start));
@@ -575,10 +576,10 @@ TEST_F(CoinsTest, TheSequenceBonusIsPaidOnceWithAnAcceptedWinAndBeforeItsSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        world.LoadSceneNow("Empty");  // nothing left of the previous case (its ledger keeps its coins as it goes)
         engine::Settings::DeleteAll();
         log->Clear();
         events.Clear();
-        world.LoadSceneNow("Empty");  // nothing left of the previous case
         MakeWithPortal({ShipData{DinosaurColor::Red, 0, 2}, ShipData{DinosaurColor::Blue, 1, 2}});
         reporter->acceptsWin = c.acceptsWin;
         Arrive(DinosaurColor::Red, 2);

@@ -67,28 +67,39 @@ TEST_F(PurchaseTest, ConfirmTakesThePriceOnlyWhenTheBalanceCoversIt) {
     }
 }
 
-// Spent elsewhere after the popup opened: the button still looks able, the confirm refuses.
-TEST_F(PurchaseTest, BalanceFallingAfterOpeningShowsTheShortfallUntilTheNextOpening) {
+// The open popup follows the balance: spent elsewhere, Confirm goes dead; coins bought under it
+// (the coin bar lies over the shade) make it live again, and the texts say the new balance.
+TEST_F(PurchaseTest, TheOpenPopupFollowsTheBalance) {
     OpenLosable();
     SetBalance(300);
     int confirmed = 0;
     ASSERT_TRUE(popup->ShowPopup("Refill", "", 200, "", [&] { ++confirmed; }, nullptr));
     coins->SpendCoins(150);
-    const uint64_t frame = Frame();
+    Step();
+    EXPECT_EQ(Shown("CurrentCoins"), "Current: 150");
     Click("ConfirmButton");
     EXPECT_EQ(confirmed, 0);
     EXPECT_EQ(coins->GetTotalCoins(), 150);
     EXPECT_TRUE(popup->IsOpen());
-    EXPECT_EQ(Shown("NotEnoughCoins"), "Not enough coins! You need 200 coins.");
-    EXPECT_EQ(sounds.CountSince("error", frame), 1);
 
-    // The next opening, affordable, says nothing of the old price.
+    coins->AddCoinsPublic(500);
+    Step();
+    EXPECT_EQ(Shown("CurrentCoins"), "Current: 650");
+    Click("ConfirmButton");
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(coins->GetTotalCoins(), 450);
+    EXPECT_FALSE(popup->IsOpen());
+
+    // The next opening, affordable, says nothing of an old price.
+    RunSeconds(0.35f);
+    ASSERT_TRUE(popup->ShowPopup("Refill", "", 1000, "", [&] { ++confirmed; }, nullptr));
+    EXPECT_EQ(Shown("CurrentCoins"), "Current: 450");
     Click("CancelButton");
     ASSERT_TRUE(popup->ShowPopup("Refill", "", 100, "", [&] { ++confirmed; }, nullptr));
     EXPECT_EQ(Shown("NotEnoughCoins"), "(hidden)");
     Click("ConfirmButton");
-    EXPECT_EQ(confirmed, 1);
-    EXPECT_EQ(coins->GetTotalCoins(), 50);
+    EXPECT_EQ(confirmed, 2);
+    EXPECT_EQ(coins->GetTotalCoins(), 350);
 }
 
 // The open client keeps its answer; a second one is refused, not swapped in.

@@ -7,6 +7,7 @@
 //
 //   kill_every_step GAME SHIM LEVELS SCRATCH CASE
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,15 +235,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> whole = c.before;
     whole.insert(whole.end(), c.action.begin(), c.action.end());
 
+    // What is on the disk just before the action and just after it: each script ends in a kill, so
+    // the save that leaving a level makes does not blur the two.
+    const auto killedAt = [&](std::vector<std::string> lines) {
+        lines.push_back("kill");
+        return lines;
+    };
+    const auto killed = [](int s) { return WIFSIGNALED(s) && WTERMSIG(s) == SIGKILL; };
     std::string error;
     Fresh(p, c);
-    if (const int s = Run(p, c, c.before, 0); !WIFEXITED(s) || WEXITSTATUS(s) != 0) {
+    if (const int s = Run(p, c, killedAt(c.before), 0); !killed(s)) {
         std::cerr << name << ": the script before the action failed (status " << s << ")\n";
         return 1;
     }
     const std::optional<Held> before = Read(p, error);
     Fresh(p, c);
-    if (const int s = Run(p, c, whole, 0); !WIFEXITED(s) || WEXITSTATUS(s) != 0) {
+    if (const int s = Run(p, c, killedAt(whole), 0); !killed(s)) {
         std::cerr << name << ": the whole script failed (status " << s << ")\n";
         return 1;
     }

@@ -234,7 +234,8 @@ void LevelController::LevelWon() {
     engine::Settings::Action action;
     gameState = GameState::Won;
     // The seconds the normal clock would show: a relaxed timer is no way to a bigger bonus.
-    if (coinsSystem) coinsSystem->OnLevelCompleted(std::max(0.0f, std::min(currentTime, normalTimeLeft)), true);
+    const float secondsForBonus = noTimeBonus_ ? 0.0f : std::max(0.0f, std::min(currentTime, normalTimeLeft));
+    if (coinsSystem) coinsSystem->OnLevelCompleted(secondsForBonus, true);
     const float limit = levelData ? levelData->timeLimit : 0.0f;
     earnedStars = Stars::ForTimeLeft(currentTime, limit, Stars::RelaxedTimer());
     if (currentLevel > 0) Stars::Record(currentLevel, earnedStars);
@@ -306,12 +307,23 @@ void LevelController::OnPortalReady() {
 
 void LevelController::EvaluateLoseCondition() {
     if (!bench || !bench->IsFull()) return;
+    // While the portal changes colour a full bench is no loss yet: the rule is asked again when
+    // the new colour is on, and a bench that stage cannot take still loses then.
+    if (portalController && portalController->IsStageChangePending()) return;
     const bool portalCanTake = portalController && portalController->IsPortalReady() && portalController->HasRoomByArrivals();
     if (!portalCanTake) LevelFailed();
 }
 
 void LevelController::PortalSequenceCompleted() {
-    if (awaitingExtraTime) sequenceDoneDuringOffer = true;  // the win waits for the offer's answer
+    if (awaitingExtraTime) {
+        // Dinosaurs already on their way finished the level while the offer waited: the offer goes,
+        // nothing is charged, and the win pays no time bonus (the clock had stopped the level).
+        awaitingExtraTime = false;
+        sequenceDoneDuringOffer = false;
+        if (addTimeUI) addTimeUI->WithdrawOffer();
+        gameState = GameState::Playing;
+        noTimeBonus_ = true;
+    }
     LevelWon();
 }
 

@@ -143,6 +143,7 @@ private:
     // The sequence finished while the level waited at the extra-time offer (dinosaurs already on
     // their way arrived): bought time wins at once; a declined offer leaves the loss.
     bool sequenceDoneDuringOffer = false;
+    bool noTimeBonus_ = false;  // won while the extra-time offer waited
     bool awaitingExtraTime = false;  // paused at the offer, until its answer
     bool endedWithNoMoves = false;
     // A level won before, played again: no coins, no coin texts.

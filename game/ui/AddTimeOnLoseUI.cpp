@@ -36,6 +36,10 @@ void AddTimeOnLoseUI::OnAddTimePurchased() {
     engine::Log::Info("Added " + ShortNumber(addTimeAmount) + " seconds to level!");
 }
 
+void AddTimeOnLoseUI::WithdrawOffer() {
+    if (buyItemPopup && buyItemPopup->IsOpen()) buyItemPopup->Withdraw();
+}
+
 void AddTimeOnLoseUI::OnAddTimeDeclined() {
     if (levelController) levelController->ProceedWithGameOver();
 }

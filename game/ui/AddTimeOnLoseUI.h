@@ -32,6 +32,8 @@ public:
     void ShowAddTimeOption();
     void OnAddTimePurchased();
     void OnAddTimeDeclined();
+    // The offer taken back unanswered (the level was won while it waited): nothing is charged.
+    void WithdrawOffer();
 };
 
 }  // namespace game

@@ -86,6 +86,12 @@ void BuyItemPopup::HidePopup() {
     if (wasOpen) PressGuard::AfterModalClosed(world());
 }
 
+void BuyItemPopup::Withdraw() {
+    onConfirm = {};
+    onCancel = {};
+    HidePopup();
+}
+
 void BuyItemPopup::OnConfirmClicked() {
     // The coins and what they bought (time, power-up uses) reach the disk together or not at all.
     engine::Settings::Action action;

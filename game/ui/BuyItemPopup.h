@@ -67,6 +67,8 @@ public:
     bool ShowPopup(const std::string& title, const std::string& description, int cost, const std::string& icon,
                    Callback onConfirmCallback = {}, Callback onCancelCallback = {});
     void HidePopup();
+    // Closes the popup as if it had never been answered: neither answer is called.
+    void Withdraw();
     void OnConfirmClicked();
     void OnCancelClicked();
 

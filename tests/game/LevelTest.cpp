@@ -87,7 +87,9 @@ TEST_F(LevelTest, FullBenchLosesOnlyWhileTheStageHasNoRoom) {
         GameState expected;  // once a blue has sat down on the only slot
     };
     int number = 1;
-    for (const Case& c : {Case{2, GameState::Playing}, Case{1, GameState::Paused}}) {
+    // During the colour change a full bench is no loss yet; once Green is on, nothing on the bench
+    // or the board can go anywhere, and the level ends.
+    for (const Case& c : {Case{2, GameState::Playing}, Case{1, GameState::Playing}}) {
         SCOPED_TRACE("red capacity " + std::to_string(c.redCapacity));
         Open(PlayLevel(3, 1, {Dino(0, 0), Dino(1, 0, DinosaurColor::Blue), Dino(2, 0)},
                        {Stage(DinosaurColor::Red, c.redCapacity), Stage(DinosaurColor::Green, 1)}, 60.0f, 1),
@@ -100,13 +102,19 @@ TEST_F(LevelTest, FullBenchLosesOnlyWhileTheStageHasNoRoom) {
         ASSERT_TRUE(RunUntil([this] { return !events.With("bench").empty(); }));
         EXPECT_EQ(portal->IsStageChangePending(), c.redCapacity == 1);
         EXPECT_EQ(level->CurrentState(), c.expected);
-        EXPECT_EQ(OfferShown(), c.expected == GameState::Paused);  // a loss pauses at the offer first
+        EXPECT_FALSE(OfferShown());
         EXPECT_EQ(PopupCount("LosePopup"), 0u);
+        if (c.redCapacity == 1) {
+            ASSERT_TRUE(RunUntil([this] { return !portal->IsStageChangePending(); }));
+            RunSeconds(0.2f);
+            EXPECT_NE(level->CurrentState(), GameState::Playing) << "the rule is asked again once the new colour is on";
+        }
     }
 }
 
 // The red is on its way when the time runs out; its arrival completes the sequence afterwards,
-// while the offer waits or after it was declined. Only bought time turns that arrival into a win.
+// while the offer waits or after it was declined. Arriving while the offer waits wins the level at
+// once: the offer goes, nothing is charged and no time bonus is paid. Declined first, it stays lost.
 TEST_F(LevelTest, LastStageFillingDuringTheOfferWinsOnlyWithBoughtTime) {
     struct Case {
         const char* what;
@@ -116,8 +124,7 @@ TEST_F(LevelTest, LastStageFillingDuringTheOfferWinsOnlyWithBoughtTime) {
     };
     const Case cases[] = {
         {"declined, then it arrives", true, nullptr, GameState::Failed},
-        {"it arrives, then declined", false, "CancelButton", GameState::Failed},
-        {"it arrives, then time bought", false, "ConfirmButton", GameState::Won},
+        {"it arrives while the offer waits", false, nullptr, GameState::Won},
     };
     int number = 1;
     for (const Case& c : cases) {
@@ -136,15 +143,15 @@ TEST_F(LevelTest, LastStageFillingDuringTheOfferWinsOnlyWithBoughtTime) {
         ASSERT_TRUE(RunUntilIdle());
         EXPECT_EQ(completed, 1);
         EXPECT_EQ(events.With("boarded"), (std::vector<std::string>{"boarded Red correct"}));
-        EXPECT_EQ(PopupCount("WinPopup"), 0u) << "no win while the offer waits";
+        EXPECT_FALSE(OfferShown()) << "no offer is left open";
         if (c.answer) Click(c.answer);
         RunSeconds(0.5f);
         EXPECT_EQ(level->CurrentState(), c.result);
         EXPECT_EQ(PopupCount("WinPopup"), c.result == GameState::Won ? 1u : 0u);
         EXPECT_EQ(PopupCount("LosePopup"), c.result == GameState::Failed ? 1u : 0u);
         EXPECT_EQ(SavedLevel(), c.result == GameState::Won ? number + 1 : number);
-        // Bought: 200 paid, then 15 for the red, 50 for the sequence, 5 s × 5 and 100 for the win.
-        EXPECT_EQ(Coins()->GetTotalCoins() - before, c.result == GameState::Won ? 15 + 50 + 25 + 100 : 200 + 15);
+        // Won: nothing paid for time, 15 for the red, 50 for the sequence, no time bonus, 100 for the win.
+        EXPECT_EQ(Coins()->GetTotalCoins() - before, c.result == GameState::Won ? 200 + 15 + 50 + 100 : 200 + 15);
         number += 2;
     }
 }

@@ -86,20 +86,25 @@ TEST_F(NoMovesTest, DeadEndEndsAtOnceWithRetryAndNoOffer) {
 
 // The older loss keeps its offer: a bench that is full while the portal changes colour pauses the
 // level at the offer of time; the new rule does not take that loss over.
-TEST_F(NoMovesTest, FullBenchDuringAStageChangeStillOffersTime) {
+TEST_F(NoMovesTest, FullBenchDuringAStageChangeIsNoLossWhenTheNextStageCanBePlayed) {
     // The Red fills its stage of one; the Blue sits down on the only seat while the stage waits to
-    // change: the bench is full and the portal has no room.
+    // change: the bench is full and the portal has no room, but only until Green is on, and the
+    // Green on the board can walk straight in then.
     Open(PlayLevel(2, 2, {Dino(0, 0, DinosaurColor::Red), Dino(1, 0, DinosaurColor::Blue), Dino(0, 1, DinosaurColor::Green)},
                    {Stage(DinosaurColor::Red, 1), Stage(DinosaurColor::Green, 1)}, 60.0f, 1));
     Start();
     TapCell(0, 0);
     ASSERT_TRUE(RunUntil([this] { return Last(events.Lines()) == "capacity 1/1"; }));
     TapCell(1, 0);
-    ASSERT_TRUE(RunUntil([this] { return level->CurrentState() != GameState::Playing; }, 10.0f))
+    ASSERT_TRUE(RunUntil([this] { return !events.With("stage Green").empty(); }, 10.0f))
         << ::testing::PrintToString(events.Lines());
-    EXPECT_EQ(level->CurrentState(), GameState::Paused);
-    EXPECT_TRUE(OfferOpen());
+    RunSeconds(0.5f);
+    EXPECT_EQ(level->CurrentState(), GameState::Playing);
+    EXPECT_FALSE(OfferOpen());
     EXPECT_FALSE(level->EndedWithNoMoves());
+    TapCell(0, 1);
+    ASSERT_TRUE(RunUntil([this] { return level->CurrentState() != GameState::Playing; }, 10.0f));
+    EXPECT_EQ(level->CurrentState(), GameState::Won);
 }
 
 // The bot plays every shipped level: at every moment it waits for (nothing under way), the board

@@ -205,7 +205,10 @@ engine::Task LevelController::Countdown() {
         if (uiController) uiController->SetTimerText(currentTime);
         if (currentTime > 0.0f && currentTime <= 5.0f && gameState == GameState::Playing)
             if (SoundController* sound = Game::Sound()) sound->PlaySound("tick", false);  // the last seconds tick
-        if (currentTime <= 0.0f) LevelFailed();
+        if (currentTime <= 0.0f) {
+            loseReason_ = "Time's up";
+            LevelFailed();
+        }
     }
 }
 
@@ -247,6 +250,14 @@ void LevelController::LevelWon() {
     if (uiController) {
         uiController->stars = earnedStars;
         uiController->replayEarnsNoCoins = replay;
+        uiController->starRule = Stars::RuleFor(earnedStars, Stars::RelaxedTimer());
+        uiController->earnedLines.clear();
+        if (coinsSystem && !replay) {
+            const CoinsRewardsSystem::Earnings& e = coinsSystem->LevelEarnings();
+            for (const auto& [what, coins] : {std::pair<const char*, int>{"Boardings", e.boardings}, {"Sequence", e.sequence},
+                                              {"Time", e.time}, {"Perfect", e.perfect}})
+                uiController->earnedLines.push_back(std::string(what) + " +" + std::to_string(coins));
+        }
     }
     if (celebration) {
         // Sparks over the portal and a rising chime, then the popup.
@@ -277,7 +288,11 @@ void LevelController::ProceedWithGameOver() {
     awaitingExtraTime = false;
     sequenceDoneDuringOffer = false;
     if (coinsSystem) coinsSystem->OnLevelFailed();
-    if (uiController) uiController->LevelFailed();
+    if (uiController) {
+        TellHowFar();
+        uiController->loseReason = loseReason_.empty() ? "Time's up" : loseReason_;
+        uiController->LevelFailed();
+    }
 }
 
 void LevelController::NoMovesLeft() {
@@ -286,7 +301,10 @@ void LevelController::NoMovesLeft() {
     endedWithNoMoves = true;
     gameState = GameState::Failed;
     if (coinsSystem) coinsSystem->OnLevelFailed();
-    if (uiController) uiController->LevelFailedNoMoves();
+    if (uiController) {
+        TellHowFar();
+        uiController->LevelFailedNoMoves();
+    }
 }
 
 bool LevelController::IsIdle() const {
@@ -311,7 +329,10 @@ void LevelController::EvaluateLoseCondition() {
     // the new colour is on, and a bench that stage cannot take still loses then.
     if (portalController && portalController->IsStageChangePending()) return;
     const bool portalCanTake = portalController && portalController->IsPortalReady() && portalController->HasRoomByArrivals();
-    if (!portalCanTake) LevelFailed();
+    if (!portalCanTake) {
+        loseReason_ = "Bench full";
+        LevelFailed();
+    }
 }
 
 void LevelController::PortalSequenceCompleted() {
@@ -331,6 +352,7 @@ void LevelController::OnDinosaurBoarded(bool isCorrectColor, DinosaurColor dinos
     const Portal* portal = portalController ? portalController->GetActivePortal() : nullptr;
     const glm::vec3 at = portal ? portal->transform().position() : glm::vec3(0.0f);
     if (visualFeedback && portal) visualFeedback->ShowColorMatchFeedback(at, isCorrectColor, dinosaurColor, portalColor);
+    if (isCorrectColor) ++boardedCount_;
     if (isCorrectColor && coinsSystem && !replay) {
         coinsSystem->OnDinosaurRescued();
         coinsSystem->OnColorMatched();
@@ -339,6 +361,14 @@ void LevelController::OnDinosaurBoarded(bool isCorrectColor, DinosaurColor dinos
             visualFeedback->ShowCoinsFeedback(at + glm::vec3(0.0f, 2.0f, 0.0f),
                                               coinsSystem->coinsPerDinosaur + CoinsRewardsSystem::COLOR_MATCH_BONUS);
     }
+}
+
+void LevelController::TellHowFar() {
+    int total = 0;
+    if (levelData)
+        for (const ShipData& stage : levelData->busSequence) total += std::max(0, stage.capacity);
+    uiController->boarded = boardedCount_;
+    uiController->toBoard = total;
 }
 
 void LevelController::OnCapacityUpdated(int current, int max) {

@@ -144,6 +144,9 @@ private:
     // their way arrived): bought time wins at once; a declined offer leaves the loss.
     bool sequenceDoneDuringOffer = false;
     bool noTimeBonus_ = false;  // won while the extra-time offer waited
+    std::string loseReason_;    // what ended the level, for the lose popup
+    int boardedCount_ = 0;      // dinosaurs home so far
+    void TellHowFar();
     bool awaitingExtraTime = false;  // paused at the offer, until its answer
     bool endedWithNoMoves = false;
     // A level won before, played again: no coins, no coin texts.

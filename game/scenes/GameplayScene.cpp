@@ -26,6 +26,7 @@
 #include "game/ui/PlanStrip.h"
 #include "game/ui/FirstSteps.h"
 #include "game/ui/PauseScreen.h"
+#include "game/systems/Stars.h"
 #include "game/ui/UIController.h"
 #include "game/ui/WinCelebration.h"
 
@@ -227,6 +228,10 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     GameObject* top = ui::Panel(world, canvas, "TopBar", ui::kTop, {0, -16}, {508, 92}, {0.12f, 0.16f, 0.28f, 0.78f});
     hud->levelText = ui::Label(world, top, "LevelText", ui::kTopLeft, {22, -10}, {200, 72}, "Level", 34.0f,
                                glm::vec4(1.0f), true, engine::TextAnchor::MiddleLeft);
+    // A relaxed clock caps a win at one star: said where the player looks at the clock, before it matters.
+    if (Stars::RelaxedTimer())
+        ui::Label(world, top, "RelaxedNote", ui::kTopLeft, {22, -68}, {210, 20}, "Relaxed timer: 1 star at most", 15.0f,
+                  glm::vec4(1.0f, 0.85f, 0.5f, 1.0f), false, engine::TextAnchor::MiddleLeft);
     // The countdown grows about its middle, which sits in the middle of the bar's height, so at
     // twice its size in the last seconds it still fits inside the bar.
     constexpr ui::Anchor kTopRightAboutCentre{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}};

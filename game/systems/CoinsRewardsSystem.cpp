@@ -264,6 +264,7 @@ void CoinsRewardsSystem::Start() {
     if (portalController)
         portalController->OnSequenceCompleted.Add(this, &CoinsRewardsSystem::OnPortalSequenceCompleted);
     currentLevelCoins = 0;  // a restarted level (a reloaded scene) counts from 0 again
+    earnings_ = {};
     sequenceFinished = false;
     sequenceBonusPaid = false;
 }
@@ -334,12 +335,14 @@ void CoinsRewardsSystem::AddCoins(int coins) {
 void CoinsRewardsSystem::OnDinosaurRescued() {
     if (paysNoCoins) return;
     AddCoins(coinsPerDinosaur);
+    earnings_.boardings = SaturatingAdd(earnings_.boardings, coinsPerDinosaur);
     Log::Info("Dinosaur rescued! +" + std::to_string(coinsPerDinosaur) + " coins");
 }
 
 void CoinsRewardsSystem::OnColorMatched() {
     if (paysNoCoins) return;
     AddCoins(COLOR_MATCH_BONUS);
+    earnings_.boardings = SaturatingAdd(earnings_.boardings, COLOR_MATCH_BONUS);
     Log::Info("Color matched! +" + std::to_string(COLOR_MATCH_BONUS) + " bonus coins");
 }
 
@@ -356,6 +359,7 @@ void CoinsRewardsSystem::PaySequenceBonus() {
     if (sequenceBonusPaid || paysNoCoins) return;
     sequenceBonusPaid = true;
     AddCoins(sequenceCompletionBonus);
+    earnings_.sequence = sequenceCompletionBonus;
     Log::Info("Portal sequence completed! +" + std::to_string(sequenceCompletionBonus) + " coins");
 }
 
@@ -372,8 +376,10 @@ void CoinsRewardsSystem::OnLevelCompleted(float timeRemaining, bool isPerfect) {
     // No clock left is no bonus: a time bonus never takes coins.
     const int timeBonus = std::max(0, TimeBonus(bonusCoinsPerSecondLeft, timeRemaining));
     AddCoins(timeBonus);
+    earnings_.time = timeBonus;
     if (isPerfect) {
         AddCoins(perfectLevelBonus);
+        earnings_.perfect = perfectLevelBonus;
         Log::Info("Perfect level! +" + std::to_string(perfectLevelBonus) + " bonus coins");
     }
     if (gameProgress.currentLevel > gameProgress.highestUnlockedLevel)

@@ -142,6 +142,14 @@ public:
     // ---- queries
     int GetTotalCoins() const { return gameProgress.totalCoins; }
     int GetCurrentLevelCoins() const { return currentLevelCoins; }
+    // What this level paid so far, by kind, for the win popup's lines.
+    struct Earnings {
+        int boardings = 0;   // the dinosaurs boarded in the right colour, colour bonus included
+        int sequence = 0;
+        int time = 0;
+        int perfect = 0;
+    };
+    const Earnings& LevelEarnings() const { return earnings_; }
     int GetRetryTokens() const { return gameProgress.retryTokens; }
     int GetCurrentLevel() const { return gameProgress.currentLevel; }
     int GetHighestUnlockedLevel() const { return gameProgress.highestUnlockedLevel; }
@@ -173,6 +181,7 @@ private:
     bool sequenceBonusPaid = false;  // the bonus of this scene's sequence is in the ledger
     bool paysNoCoins = false;        // a replay of a won level
     bool unsavedCoins = false;       // rewards in the balance that no save has written yet
+    Earnings earnings_;
 };
 
 }  // namespace game

@@ -14,6 +14,13 @@ int Stars::ForTimeLeft(float timeLeft, float timeLimit, bool relaxedTimer) {
     return 1;
 }
 
+std::string Stars::RuleFor(int stars, bool relaxedTimer) {
+    if (relaxedTimer) return "Relaxed timer: 1 star at most";
+    if (stars >= 3) return "Half the clock or more left: 3 stars";
+    if (stars == 2) return "A quarter of the clock or more left: 2 stars";
+    return "Less than a quarter of the clock left: 1 star";
+}
+
 std::string Stars::Key(int levelNumber) { return "Stars_" + std::to_string(levelNumber); }
 
 int Stars::Best(int levelNumber) { return std::clamp(engine::Settings::GetInt(Key(levelNumber), 0), 0, MAX_STARS); }

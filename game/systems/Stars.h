@@ -15,6 +15,8 @@ struct Stars {
 
     // Stars for a win with `timeLeft` of `timeLimit` seconds left (1..3).
     static int ForTimeLeft(float timeLeft, float timeLimit, bool relaxedTimer);
+    // The rule that gave a win its stars, for the player: "Half the clock or more left: 3 stars".
+    static std::string RuleFor(int stars, bool relaxedTimer);
     static std::string Key(int levelNumber);       // "Stars_<N>"
     static int Best(int levelNumber);              // 0..3, 0 when never won
     // Keeps `stars` as the level's best when it is better, and flushes the store. Returns the best.

@@ -79,7 +79,8 @@ engine::Prefab PopupTemplate(bool won) {
                 popup->tapClip = engine::AudioLibrary::Get("tap");
 
                 const glm::vec4 card = won ? glm::vec4(1.0f, 0.97f, 0.88f, 1.0f) : glm::vec4(0.98f, 0.92f, 0.92f, 1.0f);
-                GameObject* panel = ui::Panel(w, root, "Card", ui::kCentre, {0, 20}, {420, 360}, card);
+                // Tall enough for the lines that say what the level paid, or why it was lost.
+                GameObject* panel = ui::Panel(w, root, "Card", ui::kCentre, {0, 20}, {420, 470}, card);
                 ui::Label(w, panel, "Title", ui::kTop, {0, -40}, {380, 70}, won ? "Level Complete!" : "So Close!",
                           44.0f, won ? glm::vec4(0.95f, 0.55f, 0.1f, 1) : glm::vec4(0.85f, 0.25f, 0.3f, 1), true);
                 ui::Label(w, panel, "Subtitle", ui::kTop, {0, -120}, {380, 50},

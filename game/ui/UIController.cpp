@@ -67,14 +67,36 @@ void UIController::LevelWon() {
         if (engine::GameObject* subtitle = holder->FindChild("Subtitle"))
             if (auto* text = subtitle->GetComponent<engine::Text>()) text->SetText("A replay earns no coins");
     }
+    engine::GameObject* holder = card ? card : activePopup.get();
+    std::string lines;
+    for (const std::string& line : earnedLines) lines += (lines.empty() ? "" : "\n") + line;
+    if (!replayEarnsNoCoins && !lines.empty())
+        ui::Label(world(), holder, "Earnings", ui::kTop, {0, -250}, {380, 92}, lines, 20.0f, glm::vec4(0.3f, 0.25f, 0.2f, 1.0f));
     if (stars <= 0) return;
     std::string row;
     for (int i = 0; i < 3; ++i) row += i < stars ? "\u2605" : "\u2606";  // filled, then hollow stars
-    ui::Label(world(), card ? card : activePopup.get(), "Stars", ui::kTop, {0, -176}, {380, 72}, row, 60.0f,
-              glm::vec4(1.0f, 0.72f, 0.1f, 1.0f), true);
+    ui::Label(world(), holder, "Stars", ui::kTop, {0, -164}, {380, 64}, row, 56.0f, glm::vec4(1.0f, 0.72f, 0.1f, 1.0f), true);
+    if (!starRule.empty())
+        ui::Label(world(), holder, "StarRule", ui::kTop, {0, -214}, {380, 32}, starRule, 18.0f, glm::vec4(0.45f, 0.35f, 0.2f, 1.0f));
 }
 
-void UIController::LevelFailed() { ShowPopup(losePopupPrefab); }
+void UIController::LevelFailed() {
+    ShowPopup(losePopupPrefab);
+    ExplainLoss();
+}
+
+void UIController::ExplainLoss() {
+    if (!activePopup) return;
+    engine::GameObject* card = activePopup->FindChild("Card");
+    engine::GameObject* holder = card ? card : activePopup.get();
+    if (!loseReason.empty())
+        if (engine::GameObject* subtitle = holder->FindChild("Subtitle"))
+            if (auto* text = subtitle->GetComponent<engine::Text>()) text->SetText(loseReason);
+    if (toBoard > 0)
+        ui::Label(world(), holder, "Progress", ui::kTop, {0, -176}, {380, 40},
+                  std::to_string(boarded) + " of " + std::to_string(toBoard) + " dinosaurs home", 22.0f,
+                  glm::vec4(0.35f, 0.3f, 0.3f, 1.0f));
+}
 
 void UIController::LevelFailedNoMoves() {
     ShowPopup(losePopupPrefab);
@@ -85,6 +107,8 @@ void UIController::LevelFailedNoMoves() {
         if (auto* text = title->GetComponent<engine::Text>()) text->SetText("No moves left");
     if (engine::GameObject* subtitle = holder->FindChild("Subtitle"))
         if (auto* text = subtitle->GetComponent<engine::Text>()) text->SetText("No dinosaur can move now");
+    loseReason.clear();  // the title says it already
+    ExplainLoss();
 }
 
 void UIController::ShowPopup(const engine::Prefab& prefab) {

@@ -40,6 +40,10 @@ public:
     glm::vec4 timerColorOverride{1.0f};
     int stars = 0;  // of the win, shown on the win popup (0: none shown)
     bool replayEarnsNoCoins = false;  // a won level played again: the win popup says so
+    std::string starRule;             // which rule gave the stars, under them
+    std::vector<std::string> earnedLines;  // the coins the level paid, one kind a line
+    std::string loseReason;           // "Time's up", "Bench full", "No moves left"
+    int boarded = 0, toBoard = 0;     // how far the lost level got
 
     void Awake() override;
     void Start() override;
@@ -54,6 +58,7 @@ public:
     void LevelFailed();
     // The lose popup, titled "No moves left": no tap can change the level any more.
     void LevelFailedNoMoves();
+    void ExplainLoss();
     void HideHUD();
     void ShowHUD();
     void RemoveTapToStart();

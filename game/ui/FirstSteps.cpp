@@ -34,7 +34,7 @@ std::string FirstSteps::Key(Card c) {
 std::string FirstSteps::Sentence(Card c) {
     switch (c) {
         case Card::Tunnel: return "Tunnels send out a new dinosaur each time the cell in front of them is free.";
-        case Card::Hidden: return "A grey dinosaur shows its colour once it has a way out.";
+        case Card::Hidden: return "A black dinosaur shows its colour once it has a way out.";
         case Card::Holes: return "Holes in the board cannot be crossed: walk around them.";
         case Card::OneSlot: return "This bench has one seat: send only what the portal will soon take.";
     }
@@ -69,7 +69,8 @@ void DrawPicture(engine::World& w, GameObject* box, FirstSteps::Card c) {
             ui::Label(w, box, "Arrow", ui::kCentre, {60, 0}, {50, 50}, "\u2192", 40.0f, dark, true);
             break;
         case FirstSteps::Card::Hidden:
-            cell("GreyDinosaur", {-40, 0}, {0.6f, 0.6f, 0.62f, 1.0f}, "Circle");
+            // Drawn as the board draws a hidden dinosaur: black.
+            cell("HiddenDinosaur", {-40, 0}, {0.0f, 0.0f, 0.0f, 1.0f}, "Circle");
             ui::Label(w, box, "Arrow", ui::kCentre, {0, 0}, {50, 50}, "\u2192", 40.0f, dark, true);
             cell("ShownDinosaur", {40, 0}, blue, "Circle");
             break;

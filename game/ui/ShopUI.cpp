@@ -102,8 +102,11 @@ void ShopUI::UpdateShopDisplay() {
     if (buyRetryTokenButton) {
         const bool shortOfCoins = coinsSystem->GetTotalCoins() < coinsSystem->retryTokenCost;
         buyRetryTokenButton->interactable = !shortOfCoins;
-        buyRetryTokenButton->colors.normalColor =
-            shortOfCoins ? glm::vec4(0.5f, 0.5f, 0.5f, 1.0f) : glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
+        const glm::vec4 tint = shortOfCoins ? glm::vec4(0.5f, 0.5f, 0.5f, 1.0f) : glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
+        // Every state keeps the tint (a white face under the pointer would hide its white label).
+        buyRetryTokenButton->colors.normalColor = tint;
+        buyRetryTokenButton->colors.highlightedColor = glm::vec4(glm::vec3(tint) * 0.9f, 1.0f);
+        buyRetryTokenButton->colors.pressedColor = glm::vec4(glm::vec3(tint) * 0.75f, 1.0f);
     }
 }
 

@@ -58,6 +58,8 @@ static_assert(kFirstSymbolSlot + std::size(kSymbols) <= 0x20);
 
 // Where a code point's glyph is in the atlas; one it does not have gives the missing-glyph mark.
 ImWchar AtlasCodepoint(char32_t c) {
+    // The mark that opens each line of a level check's message reads as a bullet; the text keeps it.
+    if (c == 0xFFFD) c = 0x2022;
     if (c >= 0x20 && c <= 0xFF) return static_cast<ImWchar>(c);
     for (size_t i = 0; i < std::size(kSymbols); ++i)
         if (c == kSymbols[i]) return static_cast<ImWchar>(kFirstSymbolSlot + i);

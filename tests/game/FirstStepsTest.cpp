@@ -60,6 +60,23 @@ TEST_F(FirstStepsTest, EachNewKindOfBoardShowsItsCardOnce) {
     EXPECT_EQ(world.FindObject("FirstStepsCard"), nullptr);
 }
 
+// The hidden card shows and names a hidden dinosaur as the board draws it: black.
+TEST_F(FirstStepsTest, TheHiddenCardShowsTheDinosaurAsTheBoardDrawsIt) {
+    LevelData data = PlayLevel(1, 2, {Dino(0, 0), Dino(0, 1, DinosaurColor::Red, true)}, {Stage(DinosaurColor::Red, 2)}, 30.0f);
+    Open(data, 2);
+    engine::GameObject* card = world.FindObject("FirstStepsCard");
+    ASSERT_NE(card, nullptr);
+    const engine::GameObject* picture = world.FindObject("HiddenDinosaur");
+    ASSERT_NE(picture, nullptr);
+    const game::Dinosaur* hidden = OnCell(0, 1);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(picture->GetComponent<engine::Image>()->color, hidden->GetComponent<engine::MeshRenderer>()->material().color);
+    bool named = false;
+    for (const engine::Text* t : card->GetComponentsInChildren<engine::Text>())
+        named = named || t->text() == "A black dinosaur shows its colour once it has a way out.";
+    EXPECT_TRUE(named);
+}
+
 TEST_F(FirstStepsTest, GotItPutsTheCardAwayAndShowsTheNextNewThing) {
     LevelData data = PlayLevel(2, 2, {Dino(0, 0)}, {Stage(DinosaurColor::Red, 1)}, 30.0f, 1);
     data.invalidCells.push_back({1, 1});

@@ -54,8 +54,10 @@ TEST(UiGlyphs, SymbolsKeepTheirOwnGlyphsInASmallIndex) {
 
     for (bool bold : {false, true}) {
         SCOPED_TRACE(bold ? "bold" : "regular");
-        const auto missing = GlyphBoxes(ui, "\xEF\xBF\xBD", bold);  // U+FFFD: not in the atlas
+        const auto missing = GlyphBoxes(ui, "\xE4\xB8\x80", bold);  // U+4E00: not in the atlas
         ASSERT_FALSE(missing.empty());
+        // The mark that opens each line of a level check reads as a bullet.
+        EXPECT_EQ(GlyphBoxes(ui, "\xEF\xBF\xBD", bold), GlyphBoxes(ui, "\xE2\x80\xA2", bold));
         std::set<std::set<std::pair<float, float>>> seen{missing};
         for (const char* symbol : {"\xE2\x98\x85", "\xE2\x9C\x93", "\xE2\x80\xA6", "\xE2\x86\x90", "A"}) {
             SCOPED_TRACE(symbol);
@@ -64,7 +66,7 @@ TEST(UiGlyphs, SymbolsKeepTheirOwnGlyphsInASmallIndex) {
             EXPECT_TRUE(seen.insert(boxes).second) << "drawn with another glyph's box";
         }
         // Title size: the largest bake holds ASCII only; the rest comes from a smaller bake.
-        const auto bigMissing = GlyphBoxes(ui, "\xEF\xBF\xBD", bold, 90.0f);
+        const auto bigMissing = GlyphBoxes(ui, "\xE4\xB8\x80", bold, 90.0f);
         for (const char* text : {"\xC3\xA9", "\xE2\x98\x85", "A"}) {
             SCOPED_TRACE(text);
             const auto boxes = GlyphBoxes(ui, text, bold, 90.0f);

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth sox libgl1-mesa-dri libglx-mesa0
   appstream dpkg-dev fakeroot file desktop-file-utils coreutils
+  clang-14 libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -119,14 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(texts.size() == 1 && texts[0] == input, "the file put aside is not the file that was read");
     }
     if (!doc.is_discarded() && doc.is_object()) {
+        const auto readable = [](const nlohmann::json& value) {
+            return value.is_string() ||
+                   (value.is_number_integer() &&
+                    ((value.is_number_unsigned() && value.get<std::uint64_t>() <= INT_MAX) ||
+                     (!value.is_number_unsigned() && value.get<std::int64_t>() >= INT_MIN &&
+                      value.get<std::int64_t>() <= INT_MAX)));
+        };
         for (const auto& [key, value] : doc.items()) {
             keys.push_back(key);
             keys.push_back(key + ".unreadable");
             if (aside) continue;
+            // "<key>.unreadable" beside an unreadable "<key>" is where that key's text goes.
+            const std::string suffix = ".unreadable";
+            if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const std::string stem = key.substr(0, key.size() - suffix.size());
+                if (doc.contains(stem) && !readable(doc[stem])) continue;
+            }
             const Held held = Read(key);
-            if (value.is_number_integer() && ((value.is_number_unsigned() && value.get<std::uint64_t>() <= INT_MAX) ||
-                                              (!value.is_number_unsigned() && value.get<std::int64_t>() >= INT_MIN &&
-                                               value.get<std::int64_t>() <= INT_MAX))) {
+            if (value.is_number_integer() && readable(value)) {
                 fuzz::Check(held.has && held.number == value.get<int>(), "a readable number was lost: " + key);
             } else if (value.is_string()) {
                 fuzz::Check(held.has && held.text == value.get<std::string>(), "a readable text was lost: " + key);

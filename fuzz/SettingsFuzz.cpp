@@ -2,22 +2,21 @@
 // opened again.
 //
 // Properties:
-//  - nothing is lost: every member that is a readable value (a 32-bit integer or a string) is in the
-//    store with that value, unless the whole file was put aside byte for byte as
-//    "settings.json.corrupt-<time>";
-//  - a member that is not readable costs only itself: when the file was not put aside, its text is
-//    kept under "<key>.unreadable";
+//  - a bad value costs only itself: unless the whole file was put aside byte for byte as
+//    "settings.json.corrupt-<time>", every member that is a readable value (a 32-bit integer or a
+//    string) is in the store with that value, and every other member, once read, gives the default
+//    with its text kept under "<key>.unreadable";
 //  - the ledger reads "GameProgress" as its reader does, or keeps the unreadable text under
 //    "GameProgress.unreadable";
-//  - save then open gives the same values: every key the game reads, every key of the file, and the
-//    progress record as the ledger sees it.
+//  - save then open gives the same values (every key the game reads, every key of the file, the
+//    progress record as the ledger sees it), and saving again writes the same file.
+// Every value is read only as the kind it holds: reading a key as another kind is itself a change.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "game/systems/CoinsRewardsSystem.h"
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace {
 
@@ -46,16 +46,26 @@ const std::vector<std::string> kGameKeys = {
 constexpr int kNoInt = INT_MIN + 7;
 constexpr const char* kNoString = "\x01no value";
 
+bool IsInt(const json& value) {
+    if (!value.is_number_integer()) return false;
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= INT_MAX;
+    return value.get<std::int64_t>() >= INT_MIN && value.get<std::int64_t>() <= INT_MAX;
+}
+
+// A key's value read as the kind `as` says it holds (absent or another kind: only whether it is there).
 struct Held {
     bool has = false;
     int number = kNoInt;
-    std::string text;
+    std::string text = kNoString;
     friend bool operator==(const Held&, const Held&) = default;
 };
 
-Held Read(const std::string& key) {
-    return {engine::Settings::HasKey(key), engine::Settings::GetInt(key, kNoInt),
-            engine::Settings::GetString(key, kNoString)};
+Held Read(const std::string& key, const json* as) {
+    Held held;
+    held.has = engine::Settings::HasKey(key);
+    if (as && IsInt(*as)) held.number = engine::Settings::GetInt(key, kNoInt);
+    if (as && as->is_string()) held.text = engine::Settings::GetString(key, kNoString);
+    return held;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -91,6 +101,10 @@ void CheckSameRecord(const game::GameProgress& a, const game::GameProgress& b, c
     fuzz::Check(same, "the progress record differs " + when);
 }
 
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,40 +124,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     engine::Settings::Open(file.string());
 
-    // The members as the file holds them (the last of a repeated key counts).
-    std::vector<std::string> keys = kGameKeys;
-    nlohmann::json doc = nlohmann::json::parse(input, nullptr, false);
     const bool aside = !fs::exists(file);
     if (aside) {
         const std::vector<std::string> texts = PutAside();
         fuzz::Check(texts.size() == 1 && texts[0] == input, "the file put aside is not the file that was read");
     }
+    // The members as the file holds them (the last of a repeated key counts).
+    std::vector<std::string> keys = kGameKeys;
+    const json doc = json::parse(input, nullptr, false);
     if (!doc.is_discarded() && doc.is_object()) {
-        const auto readable = [](const nlohmann::json& value) {
-            return value.is_string() ||
-                   (value.is_number_integer() &&
-                    ((value.is_number_unsigned() && value.get<std::uint64_t>() <= INT_MAX) ||
-                     (!value.is_number_unsigned() && value.get<std::int64_t>() >= INT_MIN &&
-                      value.get<std::int64_t>() <= INT_MAX)));
-        };
         for (const auto& [key, value] : doc.items()) {
             keys.push_back(key);
             keys.push_back(key + ".unreadable");
-            if (aside) continue;
+        }
+    }
+    if (!aside && !doc.is_discarded() && doc.is_object()) {
+        for (const auto& [key, value] : doc.items()) {
             // "<key>.unreadable" beside an unreadable "<key>" is where that key's text goes.
-            const std::string suffix = ".unreadable";
-            if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                const std::string stem = key.substr(0, key.size() - suffix.size());
-                if (doc.contains(stem) && !readable(doc[stem])) continue;
+            if (EndsWith(key, ".unreadable")) {
+                const std::string stem = key.substr(0, key.size() - std::string(".unreadable").size());
+                if (doc.contains(stem) && !IsInt(doc[stem]) && !doc[stem].is_string()) continue;
             }
-            const Held held = Read(key);
-            if (value.is_number_integer() && readable(value)) {
-                fuzz::Check(held.has && held.number == value.get<int>(), "a readable number was lost: " + key);
+            if (IsInt(value)) {
+                fuzz::Check(engine::Settings::GetInt(key, kNoInt) == value.get<int>(), "a readable number was lost: " + key);
             } else if (value.is_string()) {
-                fuzz::Check(held.has && held.text == value.get<std::string>(), "a readable text was lost: " + key);
+                fuzz::Check(engine::Settings::GetString(key, kNoString) == value.get<std::string>(),
+                            "a readable text was lost: " + key);
             } else {
-                fuzz::Check(engine::Settings::HasKey(key + ".unreadable"),
-                            "an unreadable value was not kept under its .unreadable key: " + key);
+                fuzz::Check(engine::Settings::GetInt(key, kNoInt) == kNoInt, "an unreadable value read as a number: " + key);
+                fuzz::Check(engine::Settings::GetString(key + ".unreadable", kNoString) ==
+                                value.dump(-1, ' ', false, json::error_handler_t::replace),
+                            "an unreadable value's text is not kept under its .unreadable key: " + key);
             }
         }
     }
@@ -155,7 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (recordText.empty() || game::GameProgressJson::FromJson(recordText, parsed, error)) {
         CheckSameRecord(record, recordText.empty() ? game::GameProgress{} : parsed, "from its reader");
-        // Written and read again, the record stays.
         const std::string written = game::GameProgressJson::ToJson(record);
         game::GameProgress again;
         fuzz::Check(game::GameProgressJson::FromJson(written, again, error), "the record's own text is refused");
@@ -167,15 +177,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "an unreadable record is not kept under GameProgress.unreadable");
     }
 
-    // Save then open: the same values.
-    std::vector<Held> before;
-    for (const std::string& key : keys) before.push_back(Read(key));
+    // Save then open: the same values, and the same file when saved again.
     fuzz::Check(engine::Settings::Save(), "the store could not be saved: " + engine::Settings::LastSaveError());
+    const std::string saved = ReadFile(file);
+    const json savedDoc = json::parse(saved, nullptr, false);
+    fuzz::Check(savedDoc.is_object(), "the saved file is not one JSON object");
+    std::vector<Held> before;
+    for (const std::string& key : keys) before.push_back(Read(key, savedDoc.contains(key) ? &savedDoc[key] : nullptr));
     engine::Settings::Open(file.string());
     fuzz::Check(fs::exists(file) && PutAside().size() == (aside ? 1u : 0u), "the game's own file was put aside");
     for (std::size_t i = 0; i < keys.size(); ++i)
-        fuzz::Check(Read(keys[i]) == before[i], "a value changed between save and open: " + keys[i]);
+        fuzz::Check(Read(keys[i], savedDoc.contains(keys[i]) ? &savedDoc[keys[i]] : nullptr) == before[i],
+                    "a value changed between save and open: " + keys[i]);
     CheckSameRecord(LedgerRecord(), record, "after save and open");
+    fuzz::Check(engine::Settings::Save(), "the store could not be saved again");
+    fuzz::Check(ReadFile(file) == saved, "saving the opened file again writes another file");
     engine::Settings::Reset();
     return 0;
 }

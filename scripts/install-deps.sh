@@ -10,6 +10,7 @@ packages=(
   xvfb xauth sox libgl1-mesa-dri libglx-mesa0
   appstream dpkg-dev fakeroot file desktop-file-utils coreutils
   python3  # tools/levels/make_pack.py, which writes the level pack
+  clang-14 libclang-rt-14-dev  # the fuzz targets (libFuzzer) and the sanitizer runtimes
 )
 
 if [ "$(id -u)" -eq 0 ]; then

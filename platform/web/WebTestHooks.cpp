@@ -15,6 +15,7 @@
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/grid/GridController.h"
 #include "game/systems/CoinsRewardsSystem.h"
+#include "game/ui/SaveNotice.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ std::string Answer(const std::string& question) {
         out << " result=" << (level ? game::ToString(level->CurrentState()) : std::string("none"));
         out << " idle=" << (level && level->IsIdle() ? 1 : 0);
         return out.str();
+    }
+    if (what == "notice") {
+        const game::SaveNotice* notice = game::SaveNotice::Instance();
+        return notice && notice->IsShowing() ? notice->Message() : "none";
     }
     return "none";
 }

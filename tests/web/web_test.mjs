@@ -4,9 +4,11 @@
 //
 //   node web_test.mjs CASE --site DIR [--game QUARRYLEAP --levels QUARRYLEAP-LEVELS --work DIR]
 //
-// Cases: play (level 1 won by touch; the menu and the board look like the game), progress (coins
-// and the next level kept over a reload), landscape (the phone turned, a level won there), script
-// (a scripted run in the page prints the same event lines as the desktop's headless run).
+// Cases: play (level 1 won by touch, a second finger ignored; the menu and the board look like the
+// game), progress (coins and the next level kept over a reload), landscape (the phone turned, a
+// level won there), storage (a browser that keeps nothing: the player is told, play goes on),
+// offline (the kept copy starts with the host gone; a new build replaces it),
+// script (a scripted run in the page prints the same event lines as the desktop's headless run).
 // Exit code 0 when every check holds; each failure is printed.
 import { createServer } from "node:http";
 import { execFileSync } from "node:child_process";
@@ -43,10 +45,16 @@ if (!existsSync(join(site, "index.html"))) { console.error(`web test: no site in
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json",
                 ".webmanifest": "application/manifest+json", ".png": "image/png", ".txt": "text/plain" };
-const extra = new Map();  // files a test adds to the served site (a script), by path
+const extra = new Map();  // files a test adds to the served site (a script), or puts in place of one
+let offline = false;      // the site's host gone: every request fails
 const server = createServer((req, res) => {
+  if (offline) { res.writeHead(503); res.end(); return; }
   const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
-  if (extra.has(path)) { res.writeHead(200, { "content-type": "text/plain" }); res.end(extra.get(path)); return; }
+  if (extra.has(path)) {
+    res.writeHead(200, { "content-type": types[extname(path)] || "text/plain", "cache-control": "no-cache" });
+    res.end(extra.get(path));
+    return;
+  }
   const file = resolve(site, "." + (path.endsWith("/") ? path + "index.html" : path));
   if (!(file === site || file.startsWith(site + sep)) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
   res.writeHead(200, { "content-type": types[extname(file)] || "application/octet-stream", "cache-control": "no-cache" });
@@ -239,6 +247,36 @@ try {
     check(size[0] === 960 && size[1] === 540, `the game sees the turned screen (${size.join(" x ")})`);
     const { end } = await playLevel(levelDinosaurs(1), { pictures: true });
     check(end.result === "Won", `level 1 won in landscape (${end.result})`);
+  } else if (testCase === "storage") {
+    // A browser that keeps nothing for the page (storage refused, as private browsing may).
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, "indexedDB", { value: undefined }));
+    await open();
+    const { end } = await playLevel(levelDinosaurs(1));
+    check(end.result === "Won", "the level plays on without storage");
+    const notice = await waitFor("the save notice", () => { const n = window.qlQuery("notice"); return n !== "none" && n; }, 30);
+    check(notice.startsWith("Progress could not be saved: the browser keeps no storage"), `the player is told: "${notice}"`);
+  } else if (testCase === "offline") {
+    await open();
+    const build = readFileSync(join(site, "sw.js"), "utf8").match(/"(quarryleap-[0-9a-f]+)"/)[1];
+    await waitFor("the offline copy", async () => navigator.serviceWorker.controller !== null &&
+      (await caches.keys()).length > 0 && (await (await caches.open((await caches.keys())[0])).keys()).length > 10, 60);
+    check((await page.evaluate(() => caches.keys())).includes(build), `the site is kept as ${build}`);
+    offline = true;
+    await page.reload();
+    await waitFor("the first drawn frame with the host gone", () => window.qlFirstFrameAt, 60);
+    await tapObject("StartButton");
+    const played = await waitState("the level", s => s.scene === "Gameplay");
+    check(played.scene === "Gameplay", "with the host gone the game starts and opens a level");
+    // A new build: the next visit takes it, and the old copy goes.
+    offline = false;
+    extra.set("/sw.js", readFileSync(join(site, "sw.js"), "utf8").replace(build, "quarryleap-0000000000000000"));
+    await page.reload();
+    await waitFor("the first drawn frame", () => window.qlFirstFrameAt);
+    const kept = await waitFor("the new build's copy alone", async () => {
+      const keys = await caches.keys();
+      return keys.length === 1 && keys[0] === "quarryleap-0000000000000000" && keys;
+    }, 60);
+    check(kept.length === 1, `a new build replaces the kept copy (${kept.join(", ")})`);
   } else if (testCase === "script") {
     const game = option("game"), work = option("work");
     if (!game || !existsSync(game)) throw new Error("the desktop game is missing (--game)");

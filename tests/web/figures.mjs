@@ -80,13 +80,15 @@ async function measure(page, seconds) {
 const pct = (s, w) => (100 * s / w).toFixed(1) + " %";
 
 // --- navigation to the first drawn frame, first visits
-const firsts = [];
+const firsts = [], starts = [];
 for (let i = 0; i < 5; i++) {
   const { page, context } = await openPage("");
   firsts.push(await page.evaluate(() => window.qlFirstFrameAt));
+  starts.push(await page.evaluate(() => window.qlFirstFrameAt - window.qlMainAt));
   await context.close();
 }
-console.log(`navigation to first drawn frame: median ${median(firsts).toFixed(0)} ms (${firsts.map(v => v.toFixed(0)).join(", ")})`);
+console.log(`navigation to first drawn frame: median ${median(firsts).toFixed(0)} ms (${firsts.map(v => v.toFixed(0)).join(", ")}); ` +
+            `of it the game's own start (sounds, fonts, window, first scene and frame): median ${median(starts).toFixed(0)} ms`);
 
 // --- level 28, the bot playing
 {

@@ -4,7 +4,7 @@
 //
 //   node web_test.mjs CASE --site DIR [--game QUARRYLEAP --levels QUARRYLEAP-LEVELS --work DIR]
 //
-// Cases: play (level 1 won by touch, a second finger ignored; the menu and the board look like the
+// Cases: play (level 1 won by touch, a second finger ignored, sound started by the first touch; the menu and the board look like the
 // game), progress (coins and the next level kept over a reload), landscape (the phone turned, a
 // level won there), storage (a browser that keeps nothing: the player is told, play goes on),
 // offline (the kept copy starts with the host gone; a new build replaces it),
@@ -66,10 +66,20 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 const profile = mkdtempSync(join(tmpdir(), "ql-web-"));
 const browser = await puppeteer.launch({
   executablePath: chrome, headless: true, userDataDir: profile,
-  args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+  args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-dev-shm-usage",
          ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
 });
-const page = await browser.newPage();
+// A context of its own: no activation or storage left from the browser's own start page.
+const page = await (await browser.createBrowserContext()).newPage();
+const protocol = await page.createCDPSession();
+// Runs a function in the page and gives back its value, as a script of the page would: unlike
+// puppeteer's own evaluate, not as a user gesture (the page's sound must wait for a real touch).
+async function run(fn, ...values) {
+  const r = await protocol.send("Runtime.evaluate", {
+    expression: `(${fn})(...${JSON.stringify(values)})`, returnByValue: true, awaitPromise: true, userGesture: false });
+  if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception ? r.exceptionDetails.exception.description : r.exceptionDetails.text);
+  return r.result.value;
+}
 const logs = [];
 page.on("console", m => logs.push(m.text()));
 page.on("pageerror", e => logs.push("page error: " + e.message));
@@ -79,13 +89,13 @@ const viewport = () => page.setViewport({ width, height, deviceScaleFactor: 1, i
 async function waitFor(what, fn, seconds = 60, ...values) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
-    const value = await page.evaluate(fn, ...values).catch(() => undefined);
+    const value = await run(fn, ...values).catch(() => undefined);
     if (value) return value;
     if (Date.now() > end) throw new Error("timed out waiting for " + what);
     await sleep(100);
   }
 }
-const state = async () => Object.fromEntries((await page.evaluate(() => window.qlQuery("state"))).split(" ").map(kv => kv.split("=")));
+const state = async () => Object.fromEntries((await run(() => window.qlQuery("state"))).split(" ").map(kv => kv.split("=")));
 async function waitState(what, test, seconds = 60) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
@@ -100,7 +110,7 @@ async function waitStill(seconds = 30) {
   const end = Date.now() + seconds * 1000;
   let drawn = -1, since = Date.now();
   for (;;) {
-    const now = await page.evaluate(() => window.qlStat(2));
+    const now = await run(() => window.qlStat(2));
     if (now !== drawn) { drawn = now; since = Date.now(); }
     else if (Date.now() - since > 1000) return;
     if (Date.now() > end) throw new Error("the screen never came to rest");
@@ -109,19 +119,21 @@ async function waitStill(seconds = 30) {
 }
 async function open(query = "") {
   await viewport();
-  await page.goto(origin + "/" + query);
+  // Navigated through the protocol itself: the page starts without a user gesture, as a person's
+  // visit does (sound then waits for the first touch).
+  await protocol.send("Page.navigate", { url: origin + "/" + query });
   await waitFor("the first drawn frame", () => window.qlFirstFrameAt);
 }
 // A game screen point (canvas pixels, bottom-left origin) as a point of the page.
 async function toPage([x, y]) {
-  return page.evaluate((x, y) => {
+  return run((x, y) => {
     const c = document.getElementById("canvas");
     const r = c.getBoundingClientRect();
     return [r.left + x * r.width / c.width, r.top + (c.height - y) * r.height / c.height];
   }, x, y);
 }
 async function where(question) {
-  const answer = await page.evaluate(q => window.qlQuery(q), question);
+  const answer = await run(q => window.qlQuery(q), question);
   if (answer === "none") return null;
   return toPage(answer.split(" ").map(Number));
 }
@@ -192,33 +204,38 @@ async function playLevel(taps, { pictures = false, secondFinger = false } = {}) 
     if (!p) throw new Error(`cell (${x}, ${y}) is not on screen`);
     cells.push(p);
   }
-  const coins = [];
+  // Each tap is seen to start a walk before the next one; the coins earned by each are kept.
+  const earned = [];
   for (let i = 0; i < cells.length; i++) {
-    await waitState("a settled board", s => s.idle === "1" || s.result !== "Playing", 30);
-    coins.push(+(await state()).coins);
+    const before = +(await waitState("a settled board", s => s.idle === "1" || s.result !== "Playing", 30)).coins;
     if (secondFinger && i === 0) await twoFingerTap(cells[0], cells[1]);
     else await tap(cells[i]);
-    await sleep(150);
+    await waitState(`the tap on (${taps[i].join(", ")}) under way`, s => s.idle === "0" || s.result !== "Playing", 20);
+    const after = +(await waitState("a settled board", s => s.idle === "1" || s.result !== "Playing", 30)).coins;
+    earned.push(after - before);
   }
   const end = await waitState("the level's end", s => s.result !== "Playing", 60);
   if (end.result !== "Won") await shot("end");
-  return { end, board, cells, coins };
+  return { end, board, cells, earned };
 }
 
 try {
   if (testCase === "play") {
     await open();
+    const sound = () => run(() => window.Module.SDL2 && window.Module.SDL2.audioContext && window.Module.SDL2.audioContext.state);
+    check(await sound() === "suspended", `sound waits for the first touch (${await sound()})`);
     await waitStill();
     const menu = await shot("menu");
     check(count(menu, [234, 222, 181], 25) > 60000, "menu: the sand backdrop fills much of the screen");
     check(count(menu, [77, 191, 89], 30) > 5000, "menu: the green Play button is drawn");
     check(count(menu, [255, 212, 64], 30) > 1500, "menu: the yellow title is drawn");
     check(count(menu, [89, 140, 217], 30) > 5000, "menu: the blue Level Editor button is drawn");
-    const { end, board, cells, coins } = await playLevel(levelDinosaurs(1), { pictures: true, secondFinger: true });
+    const { end, board, cells, earned } = await playLevel(levelDinosaurs(1), { pictures: true, secondFinger: true });
+    check(await sound() === "running", `sound runs after the first touch (${await sound()})`);
     check(end.result === "Won", `level 1 won by touch (${end.result})`);
     // Each dinosaur that boards pays the same: the two-finger tap moved one, as the next tap did.
-    check(coins[1] - coins[0] > 0 && coins[1] - coins[0] === coins[2] - coins[1],
-          `a second finger on another dinosaur is ignored (coins ${coins.join(", ")})`);
+    check(earned[0] > 0 && earned[0] === earned[1],
+          `a second finger on another dinosaur is ignored (coins earned by each tap: ${earned.join(", ")})`);
     check(count(board, [232, 226, 193], 25) > 20000, "level: the board's tiles are drawn");
     check(count(board, [74, 81, 99], 25) > 10000, "level: the dark top bar is drawn");
     const tints = cells.map(([x, y]) => board.pixel(Math.round(x), Math.round(y)));
@@ -243,7 +260,7 @@ try {
     [width, height] = [height, width];
     await viewport();
     await waitFor("a landscape canvas", () => { const c = document.getElementById("canvas"); return c.width > c.height; });
-    const size = (await page.evaluate(() => window.qlQuery("size"))).split(" ").map(Number);
+    const size = (await run(() => window.qlQuery("size"))).split(" ").map(Number);
     check(size[0] === 960 && size[1] === 540, `the game sees the turned screen (${size.join(" x ")})`);
     const { end } = await playLevel(levelDinosaurs(1), { pictures: true });
     check(end.result === "Won", `level 1 won in landscape (${end.result})`);
@@ -260,7 +277,7 @@ try {
     const build = readFileSync(join(site, "sw.js"), "utf8").match(/"(quarryleap-[0-9a-f]+)"/)[1];
     await waitFor("the offline copy", async () => navigator.serviceWorker.controller !== null &&
       (await caches.keys()).length > 0 && (await (await caches.open((await caches.keys())[0])).keys()).length > 10, 60);
-    check((await page.evaluate(() => caches.keys())).includes(build), `the site is kept as ${build}`);
+    check((await run(() => caches.keys())).includes(build), `the site is kept as ${build}`);
     offline = true;
     await page.reload();
     await waitFor("the first drawn frame with the host gone", () => window.qlFirstFrameAt, 60);
@@ -294,7 +311,7 @@ try {
     await viewport();
     await page.goto(`${origin}/?script=test-script.txt&level=${level}&seed=${seed}`);
     await waitFor("the scripted run's end", () => window.qlDone, 120);
-    const browserLines = await page.evaluate(() => window.qlOutput);
+    const browserLines = await run(() => window.qlOutput);
     check(desktop.length > 5 && desktop.some(l => l === "won"), `the desktop run wins level ${level} (${desktop.length} lines)`);
     check(JSON.stringify(browserLines) === JSON.stringify(desktop),
           "the page prints the desktop's event lines\n  desktop: " + desktop.join(" | ") + "\n  page:    " + browserLines.join(" | "));

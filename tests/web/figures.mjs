@@ -31,8 +31,15 @@ console.log(`site: ${files.length} files, ${(raw / 1048576).toFixed(2)} MB, ${(g
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json",
                 ".webmanifest": "application/manifest+json", ".png": "image/png", ".txt": "text/plain" };
+// The floor: a page that only clears its 540 x 960 WebGL 2 canvas every frame.
+const clearPage = `<!doctype html><body style="margin:0"><canvas id="c" style="position:fixed;inset:0;width:100%;height:100%"></canvas>
+<script>const c = document.getElementById("c"); c.width = 540; c.height = 960;
+const gl = c.getContext("webgl2", { antialias: false, depth: false }); let n = 0;
+window.qlStat = i => i < 3 ? n : 0; window.qlFirstFrameAt = 1;
+(function f() { n++; gl.clearColor((n % 60) / 60, 0.5, 0.5, 1); gl.clear(gl.COLOR_BUFFER_BIT); requestAnimationFrame(f); })();</script>`;
 const server = createServer((req, res) => {
   const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+  if (path === "/clear-only.html") { res.writeHead(200, { "content-type": "text/html" }); res.end(clearPage); return; }
   const file = resolve(site, "." + (path.endsWith("/") ? path + "index.html" : path));
   if (!(file === site || file.startsWith(site + sep)) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
   res.writeHead(200, { "content-type": types[extname(file)] || "application/octet-stream" });
@@ -97,7 +104,7 @@ console.log(`navigation to first drawn frame: median ${median(firsts).toFixed(0)
   const w = await measure(page, 8);
   console.log(`level 28, bot playing: ${(w.ticks / w.wall).toFixed(1)} fps (${(w.drawn / w.wall).toFixed(1)} drawn a second); ` +
               `CPU per frame: ${(1000 * w.all / w.ticks).toFixed(1)} ms all processes (page ${(1000 * w.renderer / w.ticks).toFixed(1)} ms, ` +
-              `GPU process ${(1000 * w.gpu / w.ticks).toFixed(1)} ms; the game's own code ${(w.mainMs / w.ticks).toFixed(1)} ms); ` +
+              `GPU process ${(1000 * w.gpu / w.ticks).toFixed(1)} ms; wall time inside the frame callback, waits for the GPU process included, ${(w.mainMs / w.ticks).toFixed(1)} ms); ` +
               `${pct(w.all, w.wall)} of a core`);
   const { processInfo } = await cpu();
   const heap = await page.evaluate(() => window.qlHeapBytes());
@@ -123,6 +130,15 @@ console.log(`navigation to first drawn frame: median ${median(firsts).toFixed(0)
   const w = await measure(page, 8);
   console.log(`still screen, main menu: ${pct(w.all, w.wall)} of a core, all processes (page ${pct(w.renderer, w.wall)}, ` +
               `GPU ${pct(w.gpu, w.wall)}); ${(w.drawn / w.wall).toFixed(1)} frames drawn a second`);
+  await context.close();
+}
+
+{
+  const { page, context } = await openPage("clear-only.html");
+  await sleep(2000);
+  const w = await measure(page, 5);
+  console.log(`floor, a page that only clears its canvas: ${(w.ticks / w.wall).toFixed(1)} fps, ` +
+              `${(1000 * w.gpu / w.ticks).toFixed(1)} ms of GPU process CPU a frame, ${pct(w.all, w.wall)} of a core`);
   await context.close();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ScriptRunner.h"
+#include "engine/Background.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -29,6 +30,9 @@
 #include "platform/headless/HeadlessPlatform.h"
 #if QL_HAVE_WINDOW
 #include "platform/sdl/SdlPlatform.h"
+#endif
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebStorage.h"
 #endif
 
 namespace {
@@ -269,6 +273,9 @@ int main(int argc, char** argv) {
     if (!o.data.empty()) engine::Files::SetDataFolder(o.data);
     OpenLogFile();
     engine::Settings::Load();  // a broken settings file is dealt with (and logged) at start
+#ifdef __EMSCRIPTEN__
+    platform::web::KeepSavesInBrowserStorage();
+#endif
     engine::Resources::SetContentRoot(FindContentRoot(o.content));
     {
         std::error_code ec;
@@ -291,7 +298,7 @@ int main(int argc, char** argv) {
     if (o.level > 0) engine::Settings::SetInt(game::GameManager::LEVEL_KEY, o.level);
     // The sounds are synthesized while the window opens; every way in waits for them before its
     // first scene loads (the scenes take their clips then).
-    std::future<void> clips = std::async(std::launch::async, [] { assets::RegisterClips(); });
+    std::future<void> clips = engine::RunInBackground([] { assets::RegisterClips(); });
 
     engine::World world;
     game::RegisterScenes(world);

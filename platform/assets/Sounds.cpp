@@ -10,6 +10,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/Background.h"
 #include "engine/AudioLibrary.h"
 
 namespace assets {
@@ -373,7 +374,7 @@ void RegisterClips() {
         // Each clip on its own thread: the loops take the longest and start-up waits for them.
         std::vector<std::future<std::shared_ptr<engine::AudioClip>>> jobs;
         for (const std::string& name : ClipNames())
-            jobs.push_back(std::async(std::launch::async, [name] { return MakeClip(name); }));
+            jobs.push_back(engine::RunInBackground([name] { return MakeClip(name); }));
         for (size_t i = 0; i < jobs.size(); ++i) made[ClipNames()[i]] = jobs[i].get();
     }
     for (const std::string& name : ClipNames()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/sdl/Gl.h"
 #include <glm/glm.hpp>
 
 namespace platform::gl {

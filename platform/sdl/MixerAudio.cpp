@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <SDL_mixer.h>
+#endif
 
 #include "engine/Log.h"
 
@@ -15,7 +17,7 @@ namespace {
 // copy at twice the rate), and the sound system makes what the speakers need of it.
 constexpr int kMixRate = 22050;
 constexpr int kMixChannels = 1;
-constexpr int kMixFrames = 512;  // about 23 ms a buffer
+[[maybe_unused]] constexpr int kMixFrames = 512;  // about 23 ms a buffer
 
 // The device's thread asks for the next buffer here.
 void SDLCALL FeedDevice(void* mix, Uint8* stream, int bytes) {
@@ -157,6 +159,52 @@ void SoundMix::Render(int16_t* out, size_t frames) {
 
 MixerAudio::~MixerAudio() { Close(); }
 
+#ifdef __EMSCRIPTEN__
+// The browser has no SDL2_mixer: SDL's own audio device pulls the mix straight from the callback
+// (the page's audio runs once the player first touches it).
+bool MixerAudio::Open() {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        engine::Log::Warning(std::string("No sound device (") + SDL_GetError() + "); the game runs silent");
+        return false;
+    }
+    auto mix = std::make_unique<SoundMix>(kMixRate, kMixChannels);
+    SDL_AudioSpec want{};
+    want.freq = kMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kMixChannels;
+    want.samples = 1024;  // the browser's audio asks in bigger blocks
+    want.callback = FeedDevice;
+    want.userdata = mix.get();
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the browser's rate
+    if (device_ == 0) {
+        engine::Log::Warning(std::string("No sound device (") + SDL_GetError() + "); the game runs silent");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    rate_ = kMixRate;
+    channels_ = kMixChannels;
+    mix_ = std::move(mix);
+    SDL_PauseAudioDevice(device_, 0);
+    open_ = true;
+    engine::AudioDevice::SetAudioDevice(this);
+    return true;
+}
+
+void MixerAudio::Close() {
+    if (!open_) return;
+    if (engine::AudioDevice::Current() == this) engine::AudioDevice::SetAudioDevice(nullptr);
+    SDL_CloseAudioDevice(device_);  // no buffer is being made from the mix after this
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mix_.reset();
+    converted_.clear();
+    mainVoice_.clear();
+    owners_.clear();
+    open_ = false;
+}
+#else
 bool MixerAudio::Open() {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kMixRate, AUDIO_S16SYS, kMixChannels, kMixFrames) != 0) {
@@ -196,6 +244,7 @@ void MixerAudio::Close() {
     owners_.clear();
     open_ = false;
 }
+#endif
 
 std::vector<int16_t> MixerAudio::Convert(const engine::AudioClip& clip, int rate, int channels, float pitch) {
     std::vector<int16_t> out;

@@ -130,6 +130,9 @@ private:
     void Own(int voice, const engine::AudioSource& source);
 
     bool open_ = false;
+#ifdef __EMSCRIPTEN__
+    unsigned device_ = 0;  // SDL's audio device in the browser
+#endif
     int rate_ = 22050;
     int channels_ = 1;
     std::unique_ptr<SoundMix> mix_;

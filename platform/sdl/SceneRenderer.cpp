@@ -41,7 +41,7 @@ namespace {
 
 // Lit meshes: the light is worked out per vertex (soft, toy-like shading that needs no more on
 // these rounded low-poly models), so software rendering spends almost nothing per pixel.
-const char* kLitVertex = "#version 330 core\n" QL_MESH_INPUTS R"(
+const char* kLitVertex = QL_GLSL_VERSION QL_MESH_INPUTS R"(
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
@@ -94,13 +94,13 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
+const char* kLitFragment = QL_GLSL_VERSION R"(
 in vec3 vColor;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-const char* kOutlineVertex = "#version 330 core\n" QL_MESH_INPUTS R"(
+const char* kOutlineVertex = QL_GLSL_VERSION QL_MESH_INPUTS R"(
 uniform vec4 uOutlineColor;
 uniform vec4 uHintColor;
 flat out vec4 vColor;
@@ -112,13 +112,13 @@ void main() {
 }
 )";
 
-const char* kOutlineFragment = R"(#version 330 core
+const char* kOutlineFragment = QL_GLSL_VERSION R"(
 flat in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-const char* kQuadVertex = R"(#version 330 core
+const char* kQuadVertex = QL_GLSL_VERSION R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -132,7 +132,7 @@ void main() {
 }
 )";
 
-const char* kShadowFragment = R"(#version 330 core
+const char* kShadowFragment = QL_GLSL_VERSION R"(
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
@@ -143,7 +143,7 @@ void main() {
 }
 )";
 
-const char* kParticleFragment = R"(#version 330 core
+const char* kParticleFragment = QL_GLSL_VERSION R"(
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
@@ -155,7 +155,7 @@ void main() {
 }
 )";
 
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = QL_GLSL_VERSION R"(
 out vec2 vPos;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
@@ -164,7 +164,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = QL_GLSL_VERSION R"(
 in vec2 vPos;
 uniform vec3 uTop;
 uniform vec3 uBottom;
@@ -209,7 +209,7 @@ PackedVertex Pack(const assets::Vertex& v) {
 
 // The finished frame onto the window: a plain texture copy on a screen-filling quad, which software
 // GL runs on its fast path for window-aligned textured rectangles.
-const char* kPresentVertex = R"(#version 330 core
+const char* kPresentVertex = QL_GLSL_VERSION R"(
 layout(location = 0) in vec2 aPos;
 out vec2 vUv;
 void main() {
@@ -218,7 +218,7 @@ void main() {
 }
 )";
 
-const char* kPresentFragment = R"(#version 330 core
+const char* kPresentFragment = QL_GLSL_VERSION R"(
 uniform sampler2D uFrame;
 in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
@@ -248,6 +248,27 @@ float Hash01(uint32_t x) {
     x *= 0x846ca68bu;
     x ^= x >> 16;
     return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
+}
+
+// The model vertices' attributes, from vertex `baseVertex` of the bound buffer on.
+void PointVertexAttributes(size_t baseVertex) {
+    const GLsizei stride = sizeof(PackedVertex);
+    const struct {
+        GLuint location;
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        size_t offset;
+    } layout[] = {{0, 3, GL_FLOAT, GL_FALSE, offsetof(PackedVertex, x)},
+                  {1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, offsetof(PackedVertex, normal)},
+                  {2, 3, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(PackedVertex, r)},
+                  {3, 2, GL_HALF_FLOAT, GL_FALSE, offsetof(PackedVertex, tint)},
+                  {4, 1, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(PackedVertex, outline)}};
+    for (const auto& a : layout) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.size, a.type, a.normalized, stride,
+                              reinterpret_cast<void*>(a.offset + baseVertex * sizeof(PackedVertex)));
+    }
 }
 
 void PointInstanceAttributes(size_t firstInstance) {
@@ -396,22 +417,7 @@ void SceneRenderer::UploadModels() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
                  GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(PackedVertex);
-    const struct {
-        GLuint location;
-        GLint size;
-        GLenum type;
-        GLboolean normalized;
-        size_t offset;
-    } layout[] = {{0, 3, GL_FLOAT, GL_FALSE, offsetof(PackedVertex, x)},
-                  {1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, offsetof(PackedVertex, normal)},
-                  {2, 3, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(PackedVertex, r)},
-                  {3, 2, GL_HALF_FLOAT, GL_FALSE, offsetof(PackedVertex, tint)},
-                  {4, 1, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(PackedVertex, outline)}};
-    for (const auto& a : layout) {
-        glEnableVertexAttribArray(a.location);
-        glVertexAttribPointer(a.location, a.size, a.type, a.normalized, stride, reinterpret_cast<void*>(a.offset));
-    }
+    PointVertexAttributes(0);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint i = 6; i <= 12; ++i) {
         glEnableVertexAttribArray(i);
@@ -513,8 +519,17 @@ void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool outlines
         PointInstanceAttributes(static_cast<size_t>(b.firstInstance));
         const size_t first = outlines ? b.part->outlineFirstIndex : b.part->firstIndex;
         const GLsizei count = outlines ? b.part->outlineCount : b.part->indexCount;
+#ifdef __EMSCRIPTEN__
+        // ES 3.0 has no base vertex on a draw: the attributes start at the model's vertices instead.
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        PointVertexAttributes(static_cast<size_t>(b.model->baseVertex));
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(first * sizeof(uint16_t)),
+                                b.count);
+#else
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                                           reinterpret_cast<void*>(first * sizeof(uint16_t)), b.count, b.model->baseVertex);
+#endif
         ++stats_.drawCalls;
     }
 }
@@ -810,7 +825,7 @@ void SceneRenderer::Present(int width, int height, int drawW, int drawH, bool pa
 void SceneRenderer::MarkKeptWindowCheck() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, mark_);
+    glReadPixels(0, 0, 1, 1, QL_GL_FRAME_FORMAT, GL_UNSIGNED_BYTE, mark_);
     mark_[0] ^= 1;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_SCISSOR_TEST);
@@ -830,7 +845,7 @@ void SceneRenderer::CheckKeptWindow() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, seen);
+    glReadPixels(0, 0, 1, 1, QL_GL_FRAME_FORMAT, GL_UNSIGNED_BYTE, seen);
     const bool kept = seen[0] == mark_[0] && seen[1] == mark_[1] && seen[2] == mark_[2];
     if (kept) {
         keptChecks_ = std::min(keptChecks_ + 1, kChecksToTrust);
@@ -982,7 +997,7 @@ bool SceneRenderer::EnsureTargets(int width, int height) {
         // Stored blue first, as the window is: software GL then copies the frame onto it on its
         // fast path for plain textured rectangles (a copy between unlike formats runs a shader
         // per pixel, twice the time).
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, QL_GL_FRAME_FORMAT, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -49,7 +49,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/sdl/Gl.h"
 #include <glm/glm.hpp>
 
 #include "engine/Camera.h"

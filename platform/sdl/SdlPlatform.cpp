@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,10 @@
 #include <unistd.h>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+#include "platform/sdl/Gl.h"
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
@@ -46,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 // helpers
 
 // Seconds since this process started, from /proc (Linux); negative when unknown.
-double SecondsSinceProcessStart() {
+[[maybe_unused]] double SecondsSinceProcessStart() {
     std::ifstream stat("/proc/self/stat");
     std::ifstream uptimeFile("/proc/uptime");
     std::string text;
@@ -62,7 +66,7 @@ double SecondsSinceProcessStart() {
     return uptime - start;
 }
 
-double ProcessCpuSeconds() {
+[[maybe_unused]] double ProcessCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
@@ -124,7 +128,7 @@ private:
         }
         char vertex[512];
         std::snprintf(vertex, sizeof vertex,
-                      "#version 330 core\n"
+                      QL_GLSL_VERSION
                       "layout(location = %d) in vec2 Position;\n"
                       "layout(location = %d) in vec4 Color;\n"
                       "uniform mat4 ProjMtx;\n"
@@ -132,7 +136,7 @@ private:
                       "void main() { vColor = Color; gl_Position = ProjMtx * vec4(Position, 0.0, 1.0); }\n",
                       pos, color);
         const char* fragment =
-            "#version 330 core\n"
+            QL_GLSL_VERSION
             "in vec4 vColor;\n"
             "layout(location = 0) out vec4 fragColor;\n"
             "void main() { fragColor = vColor; }\n";
@@ -156,7 +160,7 @@ public:
         Mix(static_cast<uint64_t>(world.screenWidth()) << 32 | static_cast<uint32_t>(world.screenHeight()));
         for (const auto& object : world.objects()) {
             if (!object->activeInHierarchy()) continue;
-            Mix(reinterpret_cast<uintptr_t>(object.get()));
+            Mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object.get())));
             const engine::Transform& t = object->transform();
             Mix(t.localPosition);
             Mix(glm::vec4(t.localRotation.x, t.localRotation.y, t.localRotation.z, t.localRotation.w));
@@ -168,11 +172,11 @@ public:
                     Mix(m.color);
                     for (const auto& [k, v] : m.floats) Mix(v);
                     for (const auto& [k, v] : m.colors) Mix(v);
-                    Mix(std::hash<std::string>()(r->mesh));
+                    Mix(static_cast<uint64_t>(std::hash<std::string>()(r->mesh)));
                 } else if (auto* a = dynamic_cast<const engine::Animator*>(c.get())) {
                     Mix(a->version());
                 } else if (auto* text = dynamic_cast<const engine::Text*>(c.get())) {
-                    Mix(std::hash<std::string>()(text->text()));
+                    Mix(static_cast<uint64_t>(std::hash<std::string>()(text->text())));
                     Mix(text->DrawColor());
                     Mix(text->fontSize);
                     for (int i = 0; i < text->characterCount(); ++i) Mix(text->characterScale(i));
@@ -365,10 +369,17 @@ public:
         std::unique_ptr<ImFontAtlas, void (*)(ImFontAtlas*)> fonts(IM_NEW(ImFontAtlas)(),
                                                                     [](ImFontAtlas* a) { IM_DELETE(a); });
         fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+#ifdef __EMSCRIPTEN__
+        // No threads in the browser: baked here, before the first scene.
+        ui_.LoadFonts(*fonts);
+        fonts->Build();
+        std::thread baker;
+#else
         std::thread baker([this, atlas = fonts.get()] {
             ui_.LoadFonts(*atlas);
             atlas->Build();
         });
+#endif
         struct Join {
             std::thread& thread;
             ~Join() {
@@ -383,9 +394,15 @@ public:
         ChooseSoftwareRasterThreads(options, forScreenshot);
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // fingers come as touches only
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef __EMSCRIPTEN__
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);  // WebGL 2
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, windowDepth ? 24 : 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
@@ -412,14 +429,19 @@ public:
             refreshRate_ = mode.refresh_rate;
 
         const auto tContext = Clock::now();
-        baker.join();
+        if (baker.joinable()) baker.join();
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
         imguiStarted_ = true;
-        if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+#ifdef __EMSCRIPTEN__
+        const char* uiGlsl = "#version 300 es";
+#else
+        const char* uiGlsl = "#version 330 core";
+#endif
+        if (!ImGui_ImplOpenGL3_Init(uiGlsl)) {
             engine::Log::Error("Window: the UI drawing cannot start on this OpenGL");
             return false;
         }
@@ -467,16 +489,24 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
+#if QL_GL_HAS_SWIZZLE
         io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+#else
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+#endif
         glGenTextures(1, &fontTexture_);
         glBindTexture(GL_TEXTURE_2D, fontTexture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+#if QL_GL_HAS_SWIZZLE
+        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+#else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#endif
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glBindTexture(GL_TEXTURE_2D, 0);
         io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
@@ -484,14 +514,19 @@ public:
         ui_.ReleaseFontFiles();
 
         // One opaque white texel for the shapes, read without filtering.
-        const unsigned char white = 255;
         glGenTextures(1, &solidTexture_);
         glBindTexture(GL_TEXTURE_2D, solidTexture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#if QL_GL_HAS_SWIZZLE
+        const unsigned char white = 255;
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+#else
+        const unsigned char white[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+#endif
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glBindTexture(GL_TEXTURE_2D, 0);
         ui_.SetSolidTexture(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(solidTexture_)), &SolidUiShader::Use);
@@ -528,7 +563,21 @@ public:
     void PumpEvents(bool waitForOne, int timeoutMs) {
         SDL_Event e;
         if (waitForOne && SDL_WaitEventTimeout(&e, timeoutMs)) Handle(e);
+#ifdef __EMSCRIPTEN__
+        // A slow frame in the browser may bring a whole quick tap at once: the release waits for
+        // the next frame, so the game sees the press first, as a tap needs.
+        bool pressed = false;
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            const bool release = e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP;
+            if (release && pressed) break;
+            if (e.type == SDL_FINGERDOWN || e.type == SDL_MOUSEBUTTONDOWN) pressed = true;
+            SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+            Handle(e);
+        }
+#else
         while (SDL_PollEvent(&e)) Handle(e);
+#endif
     }
 
     void Handle(const SDL_Event& e) {
@@ -602,6 +651,12 @@ public:
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+#ifdef __EMSCRIPTEN__
+                // One finger plays: a second one down at the same time is not heard at all.
+                if (e.type == SDL_FINGERDOWN && !firstFinger_) firstFinger_ = e.tfinger.fingerId;
+                if (!firstFinger_ || *firstFinger_ != e.tfinger.fingerId) break;
+                if (e.type == SDL_FINGERUP) firstFinger_.reset();
+#endif
                 const glm::vec2 p{e.tfinger.x * static_cast<float>(drawableW_),
                                   (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)};
                 const engine::TouchPhase phase = e.type == SDL_FINGERDOWN   ? engine::TouchPhase::Began
@@ -724,6 +779,9 @@ public:
     double lastRenderMs_ = 0.0;
     Clock::time_point lastInput_ = Clock::now();
     std::map<SDL_FingerID, int> fingers_;
+#ifdef __EMSCRIPTEN__
+    std::optional<SDL_FingerID> firstFinger_;  // the finger that plays, while it is down
+#endif
     AnimationBook animations_;
     std::unique_ptr<SceneRenderer> scene_;
     UiRenderer ui_;
@@ -734,6 +792,9 @@ public:
 }  // namespace
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen && *chosen) return true;
     // Only the drivers that the environment names are tried, so nothing falls back to drawing
@@ -771,6 +832,121 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// What the page reads for its figures: frames the browser asked for, frames the world ran, frames
+// drawn, and the milliseconds spent in them (the page's only thread: all of the game's CPU).
+struct BrowserStats {
+    double callbacks = 0, ticks = 0, drawn = 0, busyMs = 0, firstDrawnAt = -1;
+};
+BrowserStats gBrowserStats;
+
+// The browser calls Step once per display frame (requestAnimationFrame) and draws the canvas when
+// it returns: the loop never blocks. The same rules as the desktop loop: dt clamped to kMaxStep,
+// a still screen is not drawn again and the world then ticks on every third display frame, a calm
+// screen is drawn on every third.
+struct BrowserLoop {
+    engine::World* world = nullptr;
+    WindowOptions options;
+    Window window;
+    ChangeSignature signature;
+    uint64_t lastSignature = 0, lastEmitted = 0;
+    Clock::time_point last = Clock::now(), lastChange = Clock::now(), lastInputSeen = Clock::now();
+    int frames = 0, sinceDrawn = 0, framesSinceChange = 6, skipped = 0;
+    bool idle = false;
+    float undrawnTime = 0.0f;
+
+    void Step() {
+        const double t0 = emscripten_get_now();
+        ++gBrowserStats.callbacks;
+        window.PumpEvents(false, 0);
+        const auto now = Clock::now();
+        const bool touched = window.lastInput_ != lastInputSeen;
+        lastInputSeen = window.lastInput_;
+        constexpr int kIdleTickFrames = 3;
+        if (idle && !touched && !window.dirty_ && ++skipped < kIdleTickFrames) {
+            gBrowserStats.busyMs += emscripten_get_now() - t0;
+            return;
+        }
+        skipped = 0;
+        if (window.resumed_) {
+            last = now;  // no jump in game time after the page was hidden
+            window.resumed_ = false;
+        }
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxStep);
+        last = now;
+        if (options.beforeFrame) options.beforeFrame(*world, frames);
+        world->Frame(dt);
+        ++gBrowserStats.ticks;
+        if (world->IsQuitRequested()) {
+            // A page cannot close itself: the loop ends and the page offers to start again.
+            emscripten_cancel_main_loop();
+            EM_ASM({ if (Module.qlEnded) Module.qlEnded(); });
+            return;
+        }
+        (void)world->TakeFullscreenRequest();  // the page's own button asks the browser
+        constexpr double kIdleAfter = 1.5, kCalmAfter = 0.5;
+        constexpr int kCalmDrawFrames = 3, kSparseChangeFrames = 6;
+        const uint64_t sig = signature.Of(*world);
+        const bool changed = sig != lastSignature;
+        if ((changed && framesSinceChange < kSparseChangeFrames) || window.dirty_ || window.Busy()) lastChange = now;
+        framesSinceChange = changed ? 0 : framesSinceChange + 1;
+        lastSignature = sig;
+        const bool sparkling = window.Sparkling() || signature.emitted() != lastEmitted;
+        lastEmitted = signature.emitted();
+        const double still = std::min(std::chrono::duration<double>(now - lastChange).count(),
+                                      std::chrono::duration<double>(now - window.lastInput_).count());
+        idle = still > kIdleAfter && !sparkling && !changed && !window.dirty_;
+        const bool calm = !idle && still > kCalmAfter && !changed && !window.dirty_ && ++sinceDrawn < kCalmDrawFrames;
+        if (idle || calm) undrawnTime += world->deltaTime();
+        if (idle) undrawnTime = 0.0f;
+        if (!idle && !calm) {
+            window.Render(world->deltaTime() + undrawnTime, still <= kCalmAfter);
+            undrawnTime = 0.0f;
+            sinceDrawn = 0;
+            window.Swap();
+            window.dirty_ = false;
+            ++gBrowserStats.drawn;
+            if (gBrowserStats.firstDrawnAt < 0) {
+                gBrowserStats.firstDrawnAt = t0;
+                engine::Log::Info("Window: first frame drawn");
+                EM_ASM({ if (Module.qlFirstFrame) Module.qlFirstFrame(); });
+            }
+        }
+        ++frames;
+        gBrowserStats.busyMs += emscripten_get_now() - t0;
+    }
+};
+
+void BrowserFrame(void* loop) { static_cast<BrowserLoop*>(loop)->Step(); }
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE double ql_web_stat(int which) {
+    switch (which) {
+        case 0: return gBrowserStats.callbacks;
+        case 1: return gBrowserStats.ticks;
+        case 2: return gBrowserStats.drawn;
+        case 3: return gBrowserStats.busyMs;
+        case 4: return gBrowserStats.firstDrawnAt;
+        default: return 0;
+    }
+}
+
+// The page's frame loop: the window opens, the first scene loads, and the browser calls each frame
+// from then on. Never returns (the page runs until it is closed); the caller's stack stays.
+int RunWindowed(engine::World& world, const WindowOptions& options) {
+    world.MakeCurrent();
+    auto* loop = new BrowserLoop();  // lives as long as the page
+    loop->world = &world;
+    loop->options = options;
+    if (!loop->window.Create(world, options, false)) return 1;
+    if (options.whenOpen) options.whenOpen(world);
+    emscripten_set_main_loop_arg(BrowserFrame, loop, 0, true);
+    return 0;
+}
+#else
 int RunWindowed(engine::World& world, const WindowOptions& options) {
     world.MakeCurrent();
     // Checked before the window opens: a bad path costs the player nothing but the message.
@@ -943,8 +1119,10 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     }
     return 0;
 }
+#endif
 
 void ReturnBigBlocksToTheSystem() {
+#ifndef __EMSCRIPTEN__  // the browser's heap only grows
     // Smaller than this, a block freed every frame (vertex data streamed to the GL) would be asked
     // of the system again every frame.
     constexpr int kBigBlock = 512 * 1024;
@@ -952,6 +1130,7 @@ void ReturnBigBlocksToTheSystem() {
     // A frame's drawing takes about a megabyte in small blocks off the top of the heap and frees it
     // at the end: that top is kept, or it is given back and asked for again every frame.
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+#endif
 }
 
 bool Screenshot(engine::World& world, const WindowOptions& options, const std::string& pngPath, int frames) {

@@ -6,8 +6,8 @@
 //    "settings.json.corrupt-<time>", every member that is a readable value (a 32-bit integer or a
 //    string) is in the store with that value, and every other member, once read, gives the default
 //    with its text kept under "<key>.unreadable";
-//  - the ledger reads "GameProgress" as its reader does, brought into the range play can hold, or
-//    starts a fresh record and keeps the unreadable text under "GameProgress.unreadable";
+//  - the ledger reads "GameProgress" as its reader does (all of it, or what it could read, with the
+//    unreadable text kept under "GameProgress.unreadable"), brought into the range play can hold;
 //  - save then open gives the same values (every key the game reads, every key of the file, the
 //    progress record as the ledger sees it), and saving again writes the same file.
 // Every value is read only as the kind it holds: reading a key as another kind is itself a change.
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const bool readable = recordText.empty() || game::GameProgressJson::FromJson(recordText, expected, error);
     if (!readable) {
-        expected = game::GameProgress{};
+        // What the reader could read is kept; a bad member costs only itself.
         fuzz::Check(engine::Settings::GetString("GameProgress.unreadable", "") == recordText,
                     "an unreadable record is not kept under GameProgress.unreadable");
     }

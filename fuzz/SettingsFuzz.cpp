@@ -6,8 +6,8 @@
 //    "settings.json.corrupt-<time>", every member that is a readable value (a 32-bit integer or a
 //    string) is in the store with that value, and every other member, once read, gives the default
 //    with its text kept under "<key>.unreadable";
-//  - the ledger reads "GameProgress" as its reader does, or keeps the unreadable text under
-//    "GameProgress.unreadable";
+//  - the ledger reads "GameProgress" as its reader does (all of it, or what it could read, with the
+//    unreadable text kept under "GameProgress.unreadable"), brought into the range play can hold;
 //  - save then open gives the same values (every key the game reads, every key of the file, the
 //    progress record as the ledger sees it), and saving again writes the same file.
 // Every value is read only as the kind it holds: reading a key as another kind is itself a change.
@@ -26,6 +26,7 @@
 #include "engine/Settings.h"
 #include "engine/World.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/systems/AppearanceManager.h"
 #include "game/systems/CoinsRewardsSystem.h"
 
 namespace fs = std::filesystem;
@@ -159,23 +160,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The ledger's reading of the record.
+    // The ledger's reading of the record: its reader's, brought into the range play can hold.
     const std::string recordText = engine::Settings::GetString("GameProgress", "");
     const game::GameProgress record = LedgerRecord();
-    game::GameProgress parsed;
+    game::GameProgress expected;
     std::string error;
-    if (recordText.empty() || game::GameProgressJson::FromJson(recordText, parsed, error)) {
-        CheckSameRecord(record, recordText.empty() ? game::GameProgress{} : parsed, "from its reader");
-        const std::string written = game::GameProgressJson::ToJson(record);
-        game::GameProgress again;
-        fuzz::Check(game::GameProgressJson::FromJson(written, again, error), "the record's own text is refused");
-        CheckSameRecord(record, again, "after its own text is read");
-        fuzz::Check(game::GameProgressJson::ToJson(again) == written, "the record's text changes when written again");
-    } else {
-        CheckSameRecord(record, game::GameProgress{}, "when its text is unreadable");
+    const bool readable = recordText.empty() || game::GameProgressJson::FromJson(recordText, expected, error);
+    if (!readable) {
+        // What the reader could read is kept; a bad member costs only itself.
         fuzz::Check(engine::Settings::GetString("GameProgress.unreadable", "") == recordText,
                     "an unreadable record is not kept under GameProgress.unreadable");
     }
+    game::GameProgressJson::BringIntoRange(expected, game::AppearanceManager::LOOK_COUNT);
+    CheckSameRecord(record, expected, readable ? "from its reader" : "when its text is unreadable");
+    // Written and read again, a record in range stays as it is.
+    const std::string written = game::GameProgressJson::ToJson(record);
+    game::GameProgress again;
+    fuzz::Check(game::GameProgressJson::FromJson(written, again, error), "the record's own text is refused");
+    CheckSameRecord(record, again, "after its own text is read");
+    game::GameProgressJson::BringIntoRange(again, game::AppearanceManager::LOOK_COUNT);
+    CheckSameRecord(record, again, "when a record in range is brought into range");
+    fuzz::Check(game::GameProgressJson::ToJson(again) == written, "the record's text changes when written again");
 
     // Save then open: the same values, and the same file when saved again.
     fuzz::Check(engine::Settings::Save(), "the store could not be saved: " + engine::Settings::LastSaveError());

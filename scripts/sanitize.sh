@@ -6,7 +6,7 @@
 # of this build compare their logs with the default build's (build/determinism) when it is there.
 # thread: builds build-tsan/ and runs the window tests, the sound thread and the solver thread live.
 # Any report of a sanitizer stops the run with a failure. SANITIZE_BUILD names another build
-# folder, SANITIZE_JOBS the build's parallel jobs.
+# folder, SANITIZE_JOBS the build's parallel jobs, SANITIZE_TEST_JOBS the tests'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,13 +38,16 @@ if [ "$sanitize" = thread ]; then
   exit 0
 fi
 
-export ASAN_OPTIONS=detect_leaks=1
+# The crash tests preload a library of their own, in front of the checker's runtime.
+export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
 export LSAN_OPTIONS=suppressions=$supp/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The software GL driver stays loaded to the end, so the leak check can name what it finds there.
 gl="$(gcc -print-file-name=libasan.so) /lib/x86_64-linux-gnu/libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
-QL_TEST_PRELOAD="$gl" ctest --test-dir "$build" -E '^e2e\.command_line$' --output-on-failure -j"${SANITIZE_TEST_JOBS:-$jobs}"
-LD_PRELOAD="$gl" ctest --test-dir "$build" -R '^e2e\.command_line$' --output-on-failure
+if [ "${SANITIZE_SUITE:-1}" != 0 ]; then  # SANITIZE_SUITE=0: the shipped levels alone
+  QL_TEST_PRELOAD="$gl" ctest --test-dir "$build" -E '^e2e\.command_line$' --output-on-failure -j"${SANITIZE_TEST_JOBS:-$jobs}"
+  LD_PRELOAD="$gl" ctest --test-dir "$build" -R '^e2e\.command_line$' --output-on-failure
+fi
 
 # Every shipped level played by the bot under five seeds, side by side; any sanitizer report, a
 # refusal or a level not won is a failure.

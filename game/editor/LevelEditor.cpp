@@ -298,7 +298,9 @@ void LevelEditor::HideDeleteConfirmation() {
     levelToDelete.clear();
 }
 
-void LevelEditor::DeleteLevel(const std::string& levelName) {
+void LevelEditor::DeleteLevel(const std::string& levelNameIn) {
+    // A copy: the name asked for may be the confirmation's own, which closing it clears.
+    const std::string levelName = levelNameIn;
     if (levelName.empty()) return;
     int previousIndex = -1;
     if (auto* selector = FindAs<DropdownField>("LevelSelector")) {

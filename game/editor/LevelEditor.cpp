@@ -676,8 +676,15 @@ void LevelEditor::ShowSizeEditor() {
     Show(Find("Popups"), true);
     Show(Find("SizeEditPopup"), true);
     const LevelData level = grid->GetLevelData();
-    if (auto* slider = FindAs<SliderInt>("WidthSlider")) slider->SetValueWithoutNotify(level.gridSize.x);
-    if (auto* slider = FindAs<SliderInt>("HeightSlider")) slider->SetValueWithoutNotify(level.gridSize.y);
+    // A slider shows the nearest value it has; what it showed is kept to tell a touched slider.
+    if (auto* slider = FindAs<SliderInt>("WidthSlider")) {
+        slider->SetValueWithoutNotify(level.gridSize.x);
+        shownWidth = slider->value();
+    }
+    if (auto* slider = FindAs<SliderInt>("HeightSlider")) {
+        slider->SetValueWithoutNotify(level.gridSize.y);
+        shownHeight = slider->value();
+    }
 }
 
 void LevelEditor::ApplySize() {
@@ -686,7 +693,9 @@ void LevelEditor::ApplySize() {
     if (grid && width && height)
         Edit([&] {
             LevelData level = grid->GetLevelData();
-            level.gridSize = {width->value(), height->value()};
+            // A value no slider touched is written back as it was, even outside the slider's range.
+            if (width->value() != shownWidth) level.gridSize.x = width->value();
+            if (height->value() != shownHeight) level.gridSize.y = height->value();
             grid->ConstructGrid(level);
         });
     HidePopups();
@@ -698,8 +707,10 @@ void LevelEditor::ShowShipEditor() {
     Show(Find("Popups"), true);
     Show(Find("ShipEditPopup"), true);
     // The slider is set here only: a ship change never undoes a slider move not yet applied.
-    if (auto* slider = FindAs<SliderInt>("TimeLimitSlider"))
+    if (auto* slider = FindAs<SliderInt>("TimeLimitSlider")) {
         slider->SetValueWithoutNotify(static_cast<int>(grid->GetLevelData().timeLimit));
+        shownTimeLimit = slider->value();
+    }
     UpdateShipList();
 }
 
@@ -759,7 +770,8 @@ void LevelEditor::ApplyShips() {
     if (grid && slider)
         Edit([&] {
             LevelData level = grid->GetLevelData();
-            level.timeLimit = static_cast<float>(slider->value());
+            // Untouched, the level's own limit stays (2 s, 1000 s, 12.5 s), whatever the slider shows.
+            if (slider->value() != shownTimeLimit) level.timeLimit = static_cast<float>(slider->value());
             grid->ConstructGrid(level);
         });
     HidePopups();

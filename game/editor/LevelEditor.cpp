@@ -215,8 +215,9 @@ void LevelEditor::OpenLevelSelection(const std::string& selectLevelName) {
     OnClick("EditButton", [this] {
         auto* selector = FindAs<DropdownField>("LevelSelector");
         if (!selector || selector->value().empty()) return;
-        // A level that did not load is never opened under its name over another level's board.
-        if (currentLevelName != selector->value() && !LoadLevel(selector->value())) return;
+        // Read again, not the preview: a file changed on disk since is never written over unseen. A
+        // level that did not load is never opened under its name over another level's board.
+        if (!LoadLevel(selector->value())) return;
         OpenLevelEditing(selector->value());
     });
     if (auto* selector = FindAs<DropdownField>("LevelSelector"))
@@ -266,6 +267,8 @@ bool LevelEditor::LoadLevel(const std::string& levelName) {
     undo_.clear();
     redo_.clear();
     if (grid) grid->ConstructGrid(currentLevel);
+    // The board's own record is the saved one: a file that lists a hole twice is no edit.
+    if (grid && grid->HasLevel()) currentLevel = grid->GetLevelData();
     SetStatus(levelName + ": " + std::to_string(currentLevel.gridSize.x) + " x " + std::to_string(currentLevel.gridSize.y) +
               ", " + std::to_string(currentLevel.busSequence.size()) + (currentLevel.busSequence.size() == 1 ? " ship, " : " ships, ") + std::to_string(static_cast<int>(currentLevel.timeLimit)) + " s");
     return true;

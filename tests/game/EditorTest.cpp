@@ -287,6 +287,30 @@ TEST_F(EditorTest, OpeningTheEditingScreenChangesNothing) {
     EXPECT_EQ(editor->UndoCount(), 0u);
 }
 
+// A file that lists a hole twice opens with nothing to save; Edit reads the file again, so a level
+// changed on disk after it was chosen is what the editing screen shows.
+TEST_F(EditorTest, EditOpensTheFileAsItIsNowAndATwiceListedHoleIsNoEdit) {
+    LevelData level = Winnable();
+    level.invalidCells = {{1, 2}, {1, 2}};
+    Write(1, level);
+    Write(2, Winnable());
+    Open();
+    Edit("level_1");
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+    EXPECT_EQ(Text("LevelNameText"), "level_1");
+    Click("BackToSelectionButton");
+    ASSERT_FALSE(editor->OnEditingScreen()) << "nothing asked to be saved";
+
+    Choose("LevelSelector", "level_2");
+    LevelData changed = Winnable();
+    changed.timeLimit = 77.0f;
+    Write(2, changed);  // by another hand, after the preview was read
+    Click("EditButton");
+    ASSERT_TRUE(editor->OnEditingScreen());
+    EXPECT_EQ(grid->GetLevelData().timeLimit, 77.0f);
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The popups: one record with the tiles
 

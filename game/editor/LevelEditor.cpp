@@ -564,6 +564,7 @@ void LevelEditor::HideAllPanels() {
 // board, fresh checks.
 void LevelEditor::Edit(const std::function<void()>& change) {
     if (!grid || !grid->HasLevel()) return;
+    saveWaitsForVerdict_ = false;  // a save asked for before this edit is not a save of it
     LevelData before = grid->GetLevelData();
     change();
     if (grid->GetLevelData() != before) {
@@ -620,9 +621,10 @@ void LevelEditor::SaveCurrentLevel() {
         return;
     }
     if (VerdictPending()) {
-        // The save goes on once the solver has spoken (or given up).
-        saveWaitsForVerdict_ = true;
+        // The save goes on once the solver has spoken (or given up), unless its popup is closed or
+        // the board changes first.
         HidePopups();
+        saveWaitsForVerdict_ = true;
         Show(Find("Popups"), true);
         Show(Find("SaveFailedPopup"), true);
         SetText("SaveFailedText", "Checking whether " + currentLevelName + " can be won...");
@@ -662,6 +664,8 @@ void LevelEditor::WriteLevel() {
 // 3. Popups
 
 void LevelEditor::HidePopups() {
+    // A save waiting for the verdict is dropped with its popup: it never writes a later board.
+    saveWaitsForVerdict_ = false;
     for (const char* name : {"Popups", "SizeEditPopup", "ShipEditPopup", "SaveFailedPopup", "UnsavedPopup", "UnwinnablePopup"})
         Show(Find(name), false);
 }
@@ -783,8 +787,14 @@ void LevelEditor::ApplyShips() {
 // ---------------------------------------------------------------------------------------------
 // 4. History
 
+bool LevelEditor::PopupOpen() {
+    const VisualElement* popups = Find("Popups");
+    return popups && popups->IsDisplayed();
+}
+
 void LevelEditor::Undo() {
-    if (!grid || undo_.empty() || screen_ != Screen::Editing) return;
+    // A popup waits for its answer (a save, a leave): undo and redo wait with it.
+    if (!grid || undo_.empty() || screen_ != Screen::Editing || PopupOpen()) return;
     redo_.push_back(grid->GetLevelData());
     grid->ConstructGrid(undo_.back());
     undo_.pop_back();
@@ -794,7 +804,7 @@ void LevelEditor::Undo() {
 }
 
 void LevelEditor::Redo() {
-    if (!grid || redo_.empty() || screen_ != Screen::Editing) return;
+    if (!grid || redo_.empty() || screen_ != Screen::Editing || PopupOpen()) return;
     undo_.push_back(grid->GetLevelData());
     grid->ConstructGrid(redo_.back());
     redo_.pop_back();

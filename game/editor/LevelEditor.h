@@ -111,6 +111,7 @@ public:
 
     // ---- 3. popups
     void HidePopups();
+    bool PopupOpen();
     void ShowSaveStatusPopup(bool success, const std::string& message);
     void ShowSizeEditor();
     void ApplySize();

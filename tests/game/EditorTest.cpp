@@ -650,6 +650,30 @@ TEST_F(EditorTest, UndoAndRedoKeysDoWhatTheButtonsDo) {
     EXPECT_FALSE(editor->OnEditingScreen());
 }
 
+// The "Save changes?" question keeps its answer: undo and redo keys wait while a popup is open, so
+// the leave it was asked for is never left behind for a later save to carry out.
+TEST_F(EditorTest, UndoAndRedoWaitWhileAPopupIsOpen) {
+    Write(1, Winnable());
+    Open();
+    Edit("level_1");
+    TapCell(1, 1);
+    Click("InvalidCell");
+    const LevelData holed = grid->GetLevelData();
+    Click("BackToSelectionButton");
+    ASSERT_TRUE(Shown("UnsavedPopup"));
+    for (engine::Key key : {engine::Key::Undo, engine::Key::Redo}) {
+        world.input().QueueKey(key);
+        platform.Step();
+        EXPECT_TRUE(Shown("UnsavedPopup"));
+        EXPECT_EQ(grid->GetLevelData(), holed);
+    }
+    Click("UnsavedCancelButton");
+    EXPECT_TRUE(editor->OnEditingScreen());
+    world.input().QueueKey(engine::Key::Undo);  // with the question answered, undo works again
+    platform.Step();
+    EXPECT_NE(grid->GetLevelData(), holed);
+}
+
 TEST_F(EditorTest, LeavingWithUnsavedChangesAsks) {
     Write(1, Winnable());
     Open();

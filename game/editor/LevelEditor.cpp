@@ -215,8 +215,9 @@ void LevelEditor::OpenLevelSelection(const std::string& selectLevelName) {
     OnClick("EditButton", [this] {
         auto* selector = FindAs<DropdownField>("LevelSelector");
         if (!selector || selector->value().empty()) return;
-        // A level that did not load is never opened under its name over another level's board.
-        if (currentLevelName != selector->value() && !LoadLevel(selector->value())) return;
+        // Read again, not the preview: a file changed on disk since is never written over unseen. A
+        // level that did not load is never opened under its name over another level's board.
+        if (!LoadLevel(selector->value())) return;
         OpenLevelEditing(selector->value());
     });
     if (auto* selector = FindAs<DropdownField>("LevelSelector"))
@@ -266,6 +267,8 @@ bool LevelEditor::LoadLevel(const std::string& levelName) {
     undo_.clear();
     redo_.clear();
     if (grid) grid->ConstructGrid(currentLevel);
+    // The board's own record is the saved one: a file that lists a hole twice is no edit.
+    if (grid && grid->HasLevel()) currentLevel = grid->GetLevelData();
     SetStatus(levelName + ": " + std::to_string(currentLevel.gridSize.x) + " x " + std::to_string(currentLevel.gridSize.y) +
               ", " + std::to_string(currentLevel.busSequence.size()) + (currentLevel.busSequence.size() == 1 ? " ship, " : " ships, ") + std::to_string(static_cast<int>(currentLevel.timeLimit)) + " s");
     return true;
@@ -298,7 +301,9 @@ void LevelEditor::HideDeleteConfirmation() {
     levelToDelete.clear();
 }
 
-void LevelEditor::DeleteLevel(const std::string& levelName) {
+void LevelEditor::DeleteLevel(const std::string& levelNameIn) {
+    // A copy: the name asked for may be the confirmation's own, which closing it clears.
+    const std::string levelName = levelNameIn;
     if (levelName.empty()) return;
     int previousIndex = -1;
     if (auto* selector = FindAs<DropdownField>("LevelSelector")) {
@@ -559,6 +564,7 @@ void LevelEditor::HideAllPanels() {
 // board, fresh checks.
 void LevelEditor::Edit(const std::function<void()>& change) {
     if (!grid || !grid->HasLevel()) return;
+    saveWaitsForVerdict_ = false;  // a save asked for before this edit is not a save of it
     LevelData before = grid->GetLevelData();
     change();
     if (grid->GetLevelData() != before) {
@@ -615,9 +621,10 @@ void LevelEditor::SaveCurrentLevel() {
         return;
     }
     if (VerdictPending()) {
-        // The save goes on once the solver has spoken (or given up).
-        saveWaitsForVerdict_ = true;
+        // The save goes on once the solver has spoken (or given up), unless its popup is closed or
+        // the board changes first.
         HidePopups();
+        saveWaitsForVerdict_ = true;
         Show(Find("Popups"), true);
         Show(Find("SaveFailedPopup"), true);
         SetText("SaveFailedText", "Checking whether " + currentLevelName + " can be won...");
@@ -657,6 +664,8 @@ void LevelEditor::WriteLevel() {
 // 3. Popups
 
 void LevelEditor::HidePopups() {
+    // A save waiting for the verdict is dropped with its popup: it never writes a later board.
+    saveWaitsForVerdict_ = false;
     for (const char* name : {"Popups", "SizeEditPopup", "ShipEditPopup", "SaveFailedPopup", "UnsavedPopup", "UnwinnablePopup"})
         Show(Find(name), false);
 }
@@ -674,8 +683,15 @@ void LevelEditor::ShowSizeEditor() {
     Show(Find("Popups"), true);
     Show(Find("SizeEditPopup"), true);
     const LevelData level = grid->GetLevelData();
-    if (auto* slider = FindAs<SliderInt>("WidthSlider")) slider->SetValueWithoutNotify(level.gridSize.x);
-    if (auto* slider = FindAs<SliderInt>("HeightSlider")) slider->SetValueWithoutNotify(level.gridSize.y);
+    // A slider shows the nearest value it has; what it showed is kept to tell a touched slider.
+    if (auto* slider = FindAs<SliderInt>("WidthSlider")) {
+        slider->SetValueWithoutNotify(level.gridSize.x);
+        shownWidth = slider->value();
+    }
+    if (auto* slider = FindAs<SliderInt>("HeightSlider")) {
+        slider->SetValueWithoutNotify(level.gridSize.y);
+        shownHeight = slider->value();
+    }
 }
 
 void LevelEditor::ApplySize() {
@@ -684,7 +700,9 @@ void LevelEditor::ApplySize() {
     if (grid && width && height)
         Edit([&] {
             LevelData level = grid->GetLevelData();
-            level.gridSize = {width->value(), height->value()};
+            // A value no slider touched is written back as it was, even outside the slider's range.
+            if (width->value() != shownWidth) level.gridSize.x = width->value();
+            if (height->value() != shownHeight) level.gridSize.y = height->value();
             grid->ConstructGrid(level);
         });
     HidePopups();
@@ -696,8 +714,10 @@ void LevelEditor::ShowShipEditor() {
     Show(Find("Popups"), true);
     Show(Find("ShipEditPopup"), true);
     // The slider is set here only: a ship change never undoes a slider move not yet applied.
-    if (auto* slider = FindAs<SliderInt>("TimeLimitSlider"))
+    if (auto* slider = FindAs<SliderInt>("TimeLimitSlider")) {
         slider->SetValueWithoutNotify(static_cast<int>(grid->GetLevelData().timeLimit));
+        shownTimeLimit = slider->value();
+    }
     UpdateShipList();
 }
 
@@ -757,7 +777,8 @@ void LevelEditor::ApplyShips() {
     if (grid && slider)
         Edit([&] {
             LevelData level = grid->GetLevelData();
-            level.timeLimit = static_cast<float>(slider->value());
+            // Untouched, the level's own limit stays (2 s, 1000 s, 12.5 s), whatever the slider shows.
+            if (slider->value() != shownTimeLimit) level.timeLimit = static_cast<float>(slider->value());
             grid->ConstructGrid(level);
         });
     HidePopups();
@@ -766,8 +787,14 @@ void LevelEditor::ApplyShips() {
 // ---------------------------------------------------------------------------------------------
 // 4. History
 
+bool LevelEditor::PopupOpen() {
+    const VisualElement* popups = Find("Popups");
+    return popups && popups->IsDisplayed();
+}
+
 void LevelEditor::Undo() {
-    if (!grid || undo_.empty() || screen_ != Screen::Editing) return;
+    // A popup waits for its answer (a save, a leave): undo and redo wait with it.
+    if (!grid || undo_.empty() || screen_ != Screen::Editing || PopupOpen()) return;
     redo_.push_back(grid->GetLevelData());
     grid->ConstructGrid(undo_.back());
     undo_.pop_back();
@@ -777,7 +804,7 @@ void LevelEditor::Undo() {
 }
 
 void LevelEditor::Redo() {
-    if (!grid || redo_.empty() || screen_ != Screen::Editing) return;
+    if (!grid || redo_.empty() || screen_ != Screen::Editing || PopupOpen()) return;
     undo_.push_back(grid->GetLevelData());
     grid->ConstructGrid(redo_.back());
     redo_.pop_back();

@@ -111,6 +111,7 @@ public:
 
     // ---- 3. popups
     void HidePopups();
+    bool PopupOpen();
     void ShowSaveStatusPopup(bool success, const std::string& message);
     void ShowSizeEditor();
     void ApplySize();
@@ -137,6 +138,8 @@ public:
     bool OnEditingScreen() const { return screen_ == Screen::Editing; }
 
 private:
+    // What the size and time sliders showed when their popup opened: a slider left there changes nothing.
+    int shownWidth = 0, shownHeight = 0, shownTimeLimit = 0;
     enum class Screen { None, Selection, Editing };
     enum class Leave { None, ToSelection, QuitGame };
 

@@ -80,9 +80,21 @@ void LevelController::Start() {
         portalController->OnCapacityUpdated.Add(this, &LevelController::OnCapacityUpdated);
     }
     if (coinsSystem) coinsSystem->SetCurrentLevel(currentLevel);
+    if (coinsSystem) {
+        // Closing the window in the middle of the level keeps what it has earned, as one action.
+        engine::Ref<CoinsRewardsSystem> ledger(coinsSystem);
+        world().SetQuitGuard([ledger] {
+            engine::Settings::Action action;
+            if (ledger) ledger->KeepLevelCoins();
+            return true;
+        });
+        ownsQuitGuard = true;
+    }
 }
 
 void LevelController::OnDestroy() {
+    if (ownsQuitGuard) world().SetQuitGuard(nullptr);
+    ownsQuitGuard = false;
     if (!portalController) return;
     portalController->OnSequenceCompleted.Remove(this, &LevelController::PortalSequenceCompleted);
     portalController->OnDinosaurBoarded.Remove(this, &LevelController::OnDinosaurBoarded);

@@ -154,6 +154,7 @@ private:
     // What the clock would show at its normal speed, and which half of a relaxed second this is.
     float normalTimeLeft = 0.0f;
     bool relaxedHalfTick = false;
+    bool ownsQuitGuard = false;  // the window's close asks this level first (its coins are kept)
     const LevelData* levelData = nullptr;
     std::string loadError;
     // Every level loaded in this scene stays alive: the portal and tunnels keep its records.

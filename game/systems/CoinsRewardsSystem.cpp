@@ -270,11 +270,6 @@ void CoinsRewardsSystem::Start() {
 }
 
 void CoinsRewardsSystem::OnDestroy() {
-    // The scene is going (a level left by any way, the window closed): what it earned is kept.
-    if (unsavedCoins) {
-        engine::Settings::Action action;
-        KeepLevelCoins();
-    }
     if (portalController)
         portalController->OnSequenceCompleted.Remove(this, &CoinsRewardsSystem::OnPortalSequenceCompleted);
     portalController.reset();

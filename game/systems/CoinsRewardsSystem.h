@@ -7,7 +7,8 @@
 //    afresh at creation, so the settings store is what links the scenes.
 //  - Creation: loads "GameProgress". Before the first frame: finds the first PortalController and
 //    hears its OnSequenceCompleted; the level coins count from 0. Destruction: stops hearing the
-//    portal; rewards no save has written yet (a level left by closing the window) are saved then.
+//    portal. The record is never saved at destruction: a level left by the pause screen or by closing
+//    the window calls KeepLevelCoins first.
 //  - A replay of a won level (SetReplay) pays no coins at all; a pack the balance cannot hold in
 //    full is refused whole.
 //  - Rewards (a boarded dinosaur, a colour match, the developer's coins) wait in memory for the next

@@ -58,10 +58,12 @@ expect("autoplay and a script" 2 "quarryleap: --autoplay and --script both play 
        ${headless} --level 1 --autoplay --script ${SCRIPT})
 expect("frame times headless" 2 "quarryleap: --frame-times needs a window; it cannot be used with --headless"
        ${headless} --frame-times ${DATA}/times.txt --frames 5)
-# A headless bot stops after --frames N, done or not: 5 frames end long before the level is won.
-# Whether the bot has tapped the overlay by then depends on when its solver's thread answers, so
-# "result: Paused" and "result: Playing" are both a run that stopped in time.
-expect("autoplay for 5 frames" 0 "result: P" ${headless} --level 1 --autoplay --frames 5)
+# A headless bot stops after --frames N, done or not: in 5 frames it cannot have won level 1.
+execute_process(COMMAND ${headless} --level 1 --autoplay --frames 5 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "result: (Paused|Playing)\n")
+  set(failures "${failures}\nautoplay for 5 frames: exit ${rc}\n  stdout: ${out}\n  stderr: ${err}")
+endif()
 if(WINDOW)
   expect("window size" 2 "quarryleap: --windowed: 5x5 is not a window size" env -u DISPLAY -u WAYLAND_DISPLAY ${run} --windowed 5x5)
 endif()

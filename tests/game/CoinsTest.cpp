@@ -576,10 +576,10 @@ TEST_F(CoinsTest, TheSequenceBonusIsPaidOnceWithAnAcceptedWinAndBeforeItsSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.LoadSceneNow("Empty");  // nothing left of the previous case (its ledger keeps its coins as it goes)
         engine::Settings::DeleteAll();
         log->Clear();
         events.Clear();
+        world.LoadSceneNow("Empty");  // nothing left of the previous case
         MakeWithPortal({ShipData{DinosaurColor::Red, 0, 2}, ShipData{DinosaurColor::Blue, 1, 2}});
         reporter->acceptsWin = c.acceptsWin;
         Arrive(DinosaurColor::Red, 2);

@@ -287,6 +287,30 @@ TEST_F(EditorTest, OpeningTheEditingScreenChangesNothing) {
     EXPECT_EQ(editor->UndoCount(), 0u);
 }
 
+// A file that lists a hole twice opens with nothing to save; Edit reads the file again, so a level
+// changed on disk after it was chosen is what the editing screen shows.
+TEST_F(EditorTest, EditOpensTheFileAsItIsNowAndATwiceListedHoleIsNoEdit) {
+    LevelData level = Winnable();
+    level.invalidCells = {{1, 2}, {1, 2}};
+    Write(1, level);
+    Write(2, Winnable());
+    Open();
+    Edit("level_1");
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+    EXPECT_EQ(Text("LevelNameText"), "level_1");
+    Click("BackToSelectionButton");
+    ASSERT_FALSE(editor->OnEditingScreen()) << "nothing asked to be saved";
+
+    Choose("LevelSelector", "level_2");
+    LevelData changed = Winnable();
+    changed.timeLimit = 77.0f;
+    Write(2, changed);  // by another hand, after the preview was read
+    Click("EditButton");
+    ASSERT_TRUE(editor->OnEditingScreen());
+    EXPECT_EQ(grid->GetLevelData().timeLimit, 77.0f);
+    EXPECT_FALSE(editor->HasUnsavedChanges());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The popups: one record with the tiles
 
@@ -624,6 +648,30 @@ TEST_F(EditorTest, UndoAndRedoKeysDoWhatTheButtonsDo) {
     press(engine::Key::Back);
     Click("UnsavedDiscardButton");
     EXPECT_FALSE(editor->OnEditingScreen());
+}
+
+// The "Save changes?" question keeps its answer: undo and redo keys wait while a popup is open, so
+// the leave it was asked for is never left behind for a later save to carry out.
+TEST_F(EditorTest, UndoAndRedoWaitWhileAPopupIsOpen) {
+    Write(1, Winnable());
+    Open();
+    Edit("level_1");
+    TapCell(1, 1);
+    Click("InvalidCell");
+    const LevelData holed = grid->GetLevelData();
+    Click("BackToSelectionButton");
+    ASSERT_TRUE(Shown("UnsavedPopup"));
+    for (engine::Key key : {engine::Key::Undo, engine::Key::Redo}) {
+        world.input().QueueKey(key);
+        platform.Step();
+        EXPECT_TRUE(Shown("UnsavedPopup"));
+        EXPECT_EQ(grid->GetLevelData(), holed);
+    }
+    Click("UnsavedCancelButton");
+    EXPECT_TRUE(editor->OnEditingScreen());
+    world.input().QueueKey(engine::Key::Undo);  // with the question answered, undo works again
+    platform.Step();
+    EXPECT_NE(grid->GetLevelData(), holed);
 }
 
 TEST_F(EditorTest, LeavingWithUnsavedChangesAsks) {

@@ -1,6 +1,8 @@
 // The pause screen, driven as a player does: the HUD's pause button, the back key, and the window
 // losing its focus (the same input queue the window feeds).
 #include "engine/Input.h"
+#include "engine/Settings.h"
+#include "game/systems/CoinsRewardsSystem.h"
 #include "game/ui/PauseScreen.h"
 #include "tests/game/PlayFixture.h"
 
@@ -94,6 +96,19 @@ TEST_F(PauseTest, BackKeyClosesSettingsFirstThenThePauseAndMenuLeavesWithTheCloc
     Step();
     EXPECT_EQ(world.activeSceneName(), game::kMainMenuScene);
     EXPECT_EQ(world.timeScale(), 1.0f);
+}
+
+// Closing the window in the middle of a level (what the window asks the game before it closes)
+// keeps the coins of the boardings so far; the game may close at once.
+TEST_F(PauseTest, ClosingTheWindowMidLevelKeepsTheLevelsCoins) {
+    Open(PlayLevel(2, 1, {Dino(0, 0), Dino(1, 0)}, {Stage(DinosaurColor::Red, 2)}, 30.0f));
+    Start();
+    TapCell(0, 0);
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(world.FindFirstObjectOfType<game::CoinsRewardsSystem>()->GetTotalCoins(), 15);
+    ASSERT_EQ(game::GameProgressJson::Saved(4).totalCoins, 0) << "boarding coins wait for a save";
+    EXPECT_TRUE(world.AskToQuit());
+    EXPECT_EQ(game::GameProgressJson::Saved(4).totalCoins, 15);
 }
 
 }  // namespace game_test

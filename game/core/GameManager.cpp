@@ -6,13 +6,27 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/ui/Graphic.h"
 #include "game/core/DailyPlay.h"
 #include "game/core/SoundController.h"
 #include "game/gameplay/LevelController.h"
+#include "game/ui/UIController.h"
 #include "game/systems/AppearanceManager.h"
 #include "game/systems/CoinsRewardsSystem.h"
 
 namespace game {
+
+namespace {
+// Names the HUD's level "Daily" once the level has numbered it, in the first frame of play.
+class DailyHudLabel : public engine::Component {
+public:
+    ENGINE_TYPE(DailyHudLabel)
+    void Update() override {
+        if (auto* hud = world().FindFirstObjectOfType<UIController>(); hud && hud->levelText) hud->levelText->SetText("Daily");
+        world().Destroy(&gameObject());
+    }
+};
+}  // namespace
 
 engine::Ref<GameManager>& GameManager::InstanceRef() {
     static engine::Ref<GameManager> instance;
@@ -28,9 +42,14 @@ void GameManager::Awake() {
     }
     InstanceRef() = this;
     world().DontDestroyOnLoad(&gameObject());
+    // The daily level is played as a trial, numbered 0: its HUD names it instead.
+    sceneLoadedId = world().sceneLoaded.Add([this](const std::string& scene) {
+        if (!dailyDate.empty() && scene == gameplaySceneName) world().CreateObject("DailyHudLabel")->AddComponent<DailyHudLabel>();
+    });
 }
 
 void GameManager::OnDestroy() {
+    if (sceneLoadedId) world().sceneLoaded.Remove(sceneLoadedId);
     if (InstanceRef().get() == this) InstanceRef().reset();
 }
 

@@ -64,6 +64,7 @@ private:
     std::string trialReturnScene;
     std::string dailyDate;
     bool dailyWon = false;
+    engine::Event<const std::string&>::Id sceneLoadedId = 0;
     int replayLevel = 0;
 };
 

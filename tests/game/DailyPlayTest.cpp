@@ -74,6 +74,7 @@ TEST_F(DailyPlayTest, AWinKeepsItsStarsAndTheStreakOfDaysInOneWriteAndNothingEls
     ASSERT_EQ(world.activeSceneName(), game::kGameplayScene);
     Hook();
     Step();
+    EXPECT_EQ(hud->levelText->text(), "Daily") << "not level 0";
     Start();
     saves = 0;
     TapCell(0, 0);

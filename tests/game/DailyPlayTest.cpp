@@ -150,16 +150,19 @@ TEST(DailyMakerTest, MakesTheToolsLevelOfTheDayForThePlayersBand) {
     };
     EXPECT_EQ(game::StoredDailyLevels(2).size(), 3u) << "daily_2_1 .. daily_2_3";
     const game::DailyPlay::Maker maker = game::DailyLevelMaker(accept);
-    const game::CalendarDay day = *game::CalendarDay::Parse("2027-01-01");
     struct Case {
+        const char* date;
         int currentLevel, band;
+        bool stored;  // the generator found none in its budget: the band's stored level of the day
     };
-    for (const Case& c : {Case{3, 1}, Case{35, 2}}) {
-        SCOPED_TRACE(c.currentLevel);
-        const std::optional<LevelData> made = maker("2027-01-01", c.currentLevel);
+    for (const Case& c : {Case{"2027-01-01", 3, 1, false}, Case{"2027-01-01", 35, 2, false}, Case{"2027-06-15", 35, 2, true}}) {
+        SCOPED_TRACE(std::string(c.date) + " level " + std::to_string(c.currentLevel));
+        const std::optional<LevelData> made = maker(c.date, c.currentLevel);
         ASSERT_TRUE(made.has_value());
+        const game::CalendarDay day = *game::CalendarDay::Parse(c.date);
         const game::DailyResult tool = game::MakeDailyLevel(day, c.band, game::StoredDailyLevels(c.band), accept);
         ASSERT_TRUE(tool.level.has_value());
+        EXPECT_EQ(tool.fromFallback, c.stored);
         EXPECT_EQ(game::LevelJson::ToJson(*made, true), game::LevelJson::ToJson(*tool.level, true));
         game::SolverOptions counted;  // by states, not the clock: the machine is shared
         counted.stateBudget = 2000000;

@@ -21,11 +21,13 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
+#include "game/core/DailyPlay.h"
 #include "game/core/GameManager.h"
 #include "game/editor/LevelValidator.h"
 #include "game/gameplay/LevelController.h"
 #include "game/scenes/Scenes.h"
 #include "game/solver/AutoplayBot.h"
+#include "game/solver/DailyMaker.h"
 #include "platform/assets/Sounds.h"
 #include "platform/headless/HeadlessPlatform.h"
 #if QL_HAVE_WINDOW
@@ -39,6 +41,7 @@ namespace {
 
 struct Options {
     std::string content;
+    std::string date;  // the daily level's day, instead of the system clock's
     std::string data;
     int level = 0;
     std::string scene;
@@ -246,6 +249,10 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", o.verbose, "Also print info lines of the log");
     app.add_option("--frame-times", o.frameTimes,
                    "Write one line per frame to this file: frame number, wall ms, CPU ms of the process (window only)");
+    app.add_option("--date", o.date, "Play the daily level of this day (YYYY-MM-DD) instead of today's")
+        ->check([](const std::string& text) {
+            return game::DailyPlay::DayNumber(text) ? std::string() : text + " is not a day (YYYY-MM-DD, 1970 on)";
+        });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -303,6 +310,13 @@ int main(int argc, char** argv) {
     engine::World world;
     game::RegisterScenes(world);
     game::RegisterLevelEditorScene(world);
+    // The daily level's generator lives above the game: the game gets it as a maker.
+    game::DailyPlay::SetDate(o.date);
+    game::DailyPlay::SetMaker(game::DailyLevelMaker([](const game::LevelData& level, std::string& why) {
+        const auto [valid, message] = game::LevelValidator::ValidateLevelDataWithMessage(level, {});
+        why = message;
+        return valid;
+    }));
 
     if (!o.script.empty()) {
         clips.get();

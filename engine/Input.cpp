@@ -38,6 +38,7 @@ void InputState::BeginFrame() {
         keyQueued_[k] = false;
     }
     focusLost_ = std::exchange(focusLostQueued_, false);
+    wheel_ = std::exchange(wheelQueued_, 0.0f);
     // Touches that ended last frame are gone; the rest stand still until told otherwise.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;

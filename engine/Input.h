@@ -44,6 +44,8 @@ public:
     bool GetKeyDown(Key key) const { return keyDown_[static_cast<int>(key)]; }
     // The window lost its focus or was minimised since the last frame (the game may pause itself).
     bool focusLost() const { return focusLost_; }
+    // Mouse wheel notches turned since the last frame: positive away from the player (scroll up).
+    float wheel() const { return wheel_; }
 
     // Feeding: applied when the next frame begins.
     void QueueMouseMove(glm::vec2 position);
@@ -51,6 +53,7 @@ public:
     void QueueTouch(int fingerId, glm::vec2 position, TouchPhase phase);
     void QueueKey(Key key) { keyQueued_[static_cast<int>(key)] = true; }
     void QueueFocusLost() { focusLostQueued_ = true; }
+    void QueueWheel(float notches) { wheelQueued_ += notches; }
     void ClearQueue() {
         queue_.clear();
         later_.clear();
@@ -82,6 +85,8 @@ private:
     bool keyDown_[kKeys] = {};
     bool focusLostQueued_ = false;
     bool focusLost_ = false;
+    float wheelQueued_ = 0.0f;
+    float wheel_ = 0.0f;
 };
 
 // The current world's input.

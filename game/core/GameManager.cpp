@@ -6,11 +6,27 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/DailyPlay.h"
 #include "game/core/SoundController.h"
+#include "game/gameplay/LevelController.h"
+#include "game/ui/UIController.h"
 #include "game/systems/AppearanceManager.h"
 #include "game/systems/CoinsRewardsSystem.h"
 
 namespace game {
+
+namespace {
+// Names the HUD's level "Daily" once the level has numbered it, in the first frame of play.
+class DailyHudLabel : public engine::Component {
+public:
+    ENGINE_TYPE(DailyHudLabel)
+    void Update() override {
+        if (auto* hud = world().FindFirstObjectOfType<UIController>(); hud && hud->levelText) hud->levelText->SetText("Daily");
+        world().Destroy(&gameObject());
+    }
+};
+}  // namespace
 
 engine::Ref<GameManager>& GameManager::InstanceRef() {
     static engine::Ref<GameManager> instance;
@@ -26,9 +42,14 @@ void GameManager::Awake() {
     }
     InstanceRef() = this;
     world().DontDestroyOnLoad(&gameObject());
+    // The daily level is played as a trial, numbered 0: its HUD names it instead.
+    sceneLoadedId = world().sceneLoaded.Add([this](const std::string& scene) {
+        if (!dailyDate.empty() && scene == gameplaySceneName) world().CreateObject("DailyHudLabel")->AddComponent<DailyHudLabel>();
+    });
 }
 
 void GameManager::OnDestroy() {
+    if (sceneLoadedId) world().sceneLoaded.Remove(sceneLoadedId);
     if (InstanceRef().get() == this) InstanceRef().reset();
 }
 
@@ -42,6 +63,11 @@ int GameManager::SavedCurrentLevel() {
 }
 
 void GameManager::StartGame() {
+    // After a daily win its popup's Next goes back to the menu, where the streak shows.
+    if (trialLevel && !dailyDate.empty() && dailyWon) {
+        OpenMainMenu();
+        return;
+    }
     if (trialLevel) {
         world().LoadScene(gameplaySceneName);
         return;
@@ -69,6 +95,8 @@ void GameManager::ReplayLevel(int levelNumber) {
 
 void GameManager::OpenMainMenu() {
     replayLevel = 0;
+    dailyDate.clear();
+    dailyWon = false;
     if (trialLevel) {
         trialLevel.reset();
         world().LoadScene(trialReturnScene);
@@ -77,14 +105,38 @@ void GameManager::OpenMainMenu() {
     world().LoadScene(mainMenuSceneName);
 }
 
+bool GameManager::StartDaily() {
+    const std::string today = DailyPlay::Today();
+    std::optional<LevelData> level = DailyPlay::Make(today, SavedCurrentLevel());
+    if (!level) {
+        engine::Log::Warning("Daily level: none could be made for " + today);
+        return false;
+    }
+    StartTrial(*level, mainMenuSceneName);
+    dailyDate = today;
+    if (SoundController* sound = SoundController::Instance()) sound->PlayLevelBGM();
+    return true;
+}
+
 void GameManager::StartTrial(const LevelData& level, const std::string& returnScene) {
+    dailyDate.clear();
+    dailyWon = false;
     trialLevel = level;
     trialReturnScene = returnScene;
     world().LoadScene(gameplaySceneName);
 }
 
 void GameManager::CompleteLevel(int levelNumber) {
-    if (trialLevel) return;  // a level tried out in the editor is no step in the player's progress
+    if (trialLevel) {
+        // A trial (the editor's, or the daily level) is no step in the player's progress; a daily
+        // win keeps its stars (already reckoned by the level) and the streak.
+        if (!dailyDate.empty()) {
+            const auto* level = world().FindFirstObjectOfType<LevelController>();
+            DailyPlay::RecordWin(dailyDate, level ? level->earnedStars : 1);
+            dailyWon = true;
+        }
+        return;
+    }
     // The largest level number has no next one; it stays the current level rather than wrapping
     // round to a negative number.
     int next = levelNumber;

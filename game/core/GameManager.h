@@ -41,6 +41,12 @@ public:
     void StartTrial(const LevelData& level, const std::string& returnScene);
     const LevelData* TrialLevel() const { return trialLevel ? &*trialLevel : nullptr; }
 
+    // Today's daily level, played as a trial (no progress, no coins) that records its own stars and
+    // the streak when won. False, and nothing opens, when no level could be made for the day.
+    bool StartDaily();
+    // The day of the daily level being played; empty otherwise.
+    const std::string& DailyDate() const { return dailyDate; }
+
     // A won level played again from the level map: the gameplay scene plays it instead of the
     // current level, and the player's progress stays where it is. The menu, or a win of it, ends it.
     void ReplayLevel(int levelNumber);
@@ -56,6 +62,9 @@ private:
     static engine::Ref<GameManager>& InstanceRef();
     std::optional<LevelData> trialLevel;
     std::string trialReturnScene;
+    std::string dailyDate;
+    bool dailyWon = false;
+    engine::Event<const std::string&>::Id sceneLoadedId = 0;
     int replayLevel = 0;
 };
 

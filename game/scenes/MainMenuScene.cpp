@@ -5,6 +5,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
 #include "game/data/ColorUtility.h"
+#include "game/ui/DailyButton.h"
 #include "game/scenes/Scenes.h"
 #include "game/systems/CoinsRewardsSystem.h"
 #include "game/templates/PlayTemplates.h"
@@ -90,8 +91,9 @@ void BuildMainMenu(engine::World& world) {
     engine::Button* levels = ui::Button(world, canvas, "LevelsButton", ui::kBottom, {115, 330}, {150, 96}, "Levels",
                                         glm::vec4(0.98f, 0.62f, 0.2f, 1.0f), 32.0f);
     levels->onClick.Add([menuWorld] { LevelMapUI::Open(*menuWorld); });
+    BuildDailyButton(world, canvas, {0, 440});  // today's level, with the streak of days won
     if (LevelMapUI::EveryLevelDone())
-        ui::Label(world, canvas, "AllLevelsDone", ui::kBottom, {0, 440}, {500, 70},
+        ui::Label(world, canvas, "AllLevelsDone", ui::kBottom, {0, 530}, {500, 70},
                   "Every level is done! Play any of them again from the map.", 26.0f, glm::vec4(1.0f, 0.95f, 0.6f, 1.0f),
                   true)
             ->wrap = true;

@@ -68,6 +68,12 @@ LevelMapUI::TileState LevelMapUI::StateOf(int levelNumber, int current) {
     return TileState::Locked;
 }
 
+std::string LevelMapUI::UnlockText(int levelNumber, int current) {
+    const int last = levelNumber - 1;  // every level before it must be won
+    if (last <= current) return "Win level " + std::to_string(current) + " to open level " + std::to_string(levelNumber);
+    return "Win levels " + std::to_string(current) + "\u2013" + std::to_string(last) + " to open level " + std::to_string(levelNumber);
+}
+
 float LevelMapUI::MaxScroll() const {
     if (levelCount <= 0) return 0.0f;
     return std::max(0.0f, TileOffset(levelCount) + TILE_STEP - VIEW_HEIGHT);
@@ -97,7 +103,9 @@ void LevelMapUI::Layout() {
         if (!tiles[i]) continue;
         const int column = (static_cast<int>(i) % kChapterLevels) % COLUMNS;
         const float top = -TileOffset(static_cast<int>(i) + 1) + scroll;  // tile's top, from the band's top
-        const float x = (static_cast<float>(column) - (COLUMNS - 1) * 0.5f) * TILE_STEP;
+        float x = (static_cast<float>(column) - (COLUMNS - 1) * 0.5f) * TILE_STEP;
+        if (shakeLeft_ > 0.0f && static_cast<int>(i) + 1 == shakeLevel_)  // a locked tile shakes its head, dying away
+            x += 12.0f * (shakeLeft_ / SHAKE_SECONDS) * std::sin((SHAKE_SECONDS - shakeLeft_) * 60.0f);
         auto* rt = tiles[i]->GetComponent<engine::RectTransform>();
         rt->SetAnchoredPosition({x, top - (TILE_STEP - TILE_SIZE) * 0.5f});
         const bool inside = top <= 0.5f && top - TILE_STEP >= -VIEW_HEIGHT - 0.5f;
@@ -116,7 +124,11 @@ void LevelMapUI::Choose(int levelNumber) {
     switch (StateOf(levelNumber, currentLevel)) {
         case TileState::Won: manager->ReplayLevel(levelNumber); break;
         case TileState::Next: manager->StartGame(); break;
-        case TileState::Locked: break;
+        case TileState::Locked:
+            shakeLevel_ = levelNumber;
+            shakeLeft_ = SHAKE_SECONDS;
+            if (message) message->SetText(UnlockText(levelNumber, currentLevel));
+            break;
     }
 }
 
@@ -125,6 +137,11 @@ void LevelMapUI::Close() { world().Destroy(&gameObject()); }
 void LevelMapUI::Update() {
     const engine::InputState& input = world().input();
     const glm::vec2 p = input.mousePosition();
+    if (input.wheel() != 0.0f) ScrollBy(-input.wheel() * WHEEL_STEP);  // the wheel turned away moves towards level 1
+    if (shakeLeft_ > 0.0f) {
+        shakeLeft_ = std::max(0.0f, shakeLeft_ - world().deltaTime());
+        Layout();
+    }
     if (input.GetMouseButtonDown(0)) {
         pressing_ = true;
         dragged_ = false;
@@ -197,21 +214,22 @@ engine::Prefab LevelMapTemplate() {
                                                       colour, 38.0f);
                     if (GameObject* label = tile->gameObject().FindChild("Label")) {
                         auto* lrt = label->GetComponent<engine::RectTransform>();
-                        lrt->Stretch({0, 30}, {0, 0});  // the number above, the stars or the lock below
+                        lrt->Stretch({0, 40}, {0, 0});  // the number above, the stars or the lock below
                     }
                     if (state == LevelMapUI::TileState::Locked) {
-                        tile->interactable = false;
-                        GameObject* lock = ui::Panel(w, &tile->gameObject(), "Lock", ui::kBottom, {0, 8}, {26, 26},
+                        // Still pressable: a tap says what opens it.
+                        GameObject* lock = ui::Panel(w, &tile->gameObject(), "Lock", ui::kBottom, {0, 8}, {30, 30},
                                                      glm::vec4(1.0f, 1.0f, 1.0f, 0.9f), "Lock");
                         lock->GetComponent<engine::Image>()->raycastTarget = false;
                     } else if (state == LevelMapUI::TileState::Won) {
                         const int stars = Stars::Best(n);
                         std::string row;
                         for (int i = 0; i < Stars::MAX_STARS; ++i) row += i < stars ? "\u2605" : "\u2606";
-                        ui::Label(w, &tile->gameObject(), "Stars", ui::kBottom, {0, 4}, {100, 32}, row, 24.0f,
+                        // As large as the HUD's text, not a row of specks.
+                        ui::Label(w, &tile->gameObject(), "Stars", ui::kBottom, {0, 2}, {104, 42}, row, 34.0f,
                                   glm::vec4(1.0f, 0.9f, 0.3f, 1.0f), true);
                     } else {
-                        ui::Label(w, &tile->gameObject(), "NextText", ui::kBottom, {0, 6}, {100, 28}, "Play", 20.0f,
+                        ui::Label(w, &tile->gameObject(), "NextText", ui::kBottom, {0, 6}, {100, 32}, "Play", 24.0f,
                                   glm::vec4(1.0f), true);
                     }
                     tile->onClick.Add([ref, n] {
@@ -219,6 +237,8 @@ engine::Prefab LevelMapTemplate() {
                     });
                     map->tiles.emplace_back(&tile->gameObject());
                 }
+                map->message = ui::Label(w, card, "LevelMapMessage", ui::kBottom, {0, 114}, {480, 34}, "", 24.0f,
+                                         glm::vec4(0.7f, 0.25f, 0.15f, 1.0f), true);
                 engine::Button* up = ui::Button(w, card, "MapUpButton", ui::kBottom, {-170, 40}, {90, 70}, "\u2191",
                                                 glm::vec4(0.35f, 0.55f, 0.85f, 1.0f), 36.0f);
                 engine::Button* down = ui::Button(w, card, "MapDownButton", ui::kBottom, {170, 40}, {90, 70}, "\u2193",

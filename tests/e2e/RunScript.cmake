@@ -24,6 +24,9 @@ set(scene_args "")
 if(DEFINED SCENE)
   set(scene_args --scene ${SCENE})
 endif()
+if(DEFINED DATE)
+  list(APPEND scene_args --date ${DATE})  # the daily level's day, for a run that is the same every day
+endif()
 execute_process(COMMAND ${GAME} --headless --content ${CONTENT} --data ${DATA} --level ${LEVEL} --seed 7
                         ${scene_args} --script ${SCRIPT}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

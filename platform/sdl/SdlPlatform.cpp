@@ -631,6 +631,13 @@ public:
                 else if (e.key.keysym.sym == SDLK_y && (e.key.keysym.mod & KMOD_CTRL))
                     input.QueueKey(engine::Key::Redo);
                 break;
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                // Notches away from the player scroll up, whichever way the system flips them.
+                input.QueueWheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
+                lastInput_ = Clock::now();
+                dirty_ = true;
+                break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 input.QueueMouseMove(FromWindowPoint(e.motion.x, e.motion.y));

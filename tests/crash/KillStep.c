@@ -51,46 +51,38 @@ static int is_tracked(int fd) { return fd >= 0 && fd < MAX_FDS && atomic_load(&t
 
 static int writes(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
-int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
+/* The mode argument an open passes only when it may create the file. */
+#define MODE_OF(flags)                       \
+    mode_t mode = 0;                         \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {   \
+        va_list ap;                          \
+        va_start(ap, flags);                 \
+        mode = va_arg(ap, mode_t);           \
+        va_end(ap);                          \
     }
-    if (writes(flags) && counts(path)) step();
-    int fd = NEXT(open)(path, flags, mode);
+
+/* An open counts as a step when it may write; its descriptor is followed either way. */
+static int opened(int fd, const char* path) {
     track(fd, path);
     return fd;
+}
+
+int open(const char* path, int flags, ...) {
+    MODE_OF(flags)
+    if (writes(flags) && counts(path)) step();
+    return opened(NEXT(open)(path, flags, mode), path);
 }
 
 int open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    MODE_OF(flags)
     if (writes(flags) && counts(path)) step();
-    int fd = NEXT(open64)(path, flags, mode);
-    track(fd, path);
-    return fd;
+    return opened(NEXT(open64)(path, flags, mode), path);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    MODE_OF(flags)
     if (writes(flags) && counts(path)) step();
-    int fd = NEXT(openat)(dir, path, flags, mode);
-    track(fd, path);
-    return fd;
+    return opened(NEXT(openat)(dir, path, flags, mode), path);
 }
 
 int close(int fd) {

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libglm-dev libimgui-dev
+  libsdl2-dev libsdl2-mixer-dev libx11-dev libepoxy-dev libglm-dev libimgui-dev
   nlohmann-json3-dev libstb-dev libcli11-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth sox libgl1-mesa-dri libglx-mesa0

@@ -37,6 +37,7 @@
 #include "platform/sdl/GlUtil.h"
 #include "platform/sdl/MixerAudio.h"
 #include "platform/sdl/Png.h"
+#include "platform/sdl/RealWindowSize.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/UiRenderer.h"
 
@@ -577,6 +578,12 @@ public:
         }
 #else
         while (SDL_PollEvent(&e)) Handle(e);
+        // A window manager grants a fullscreen or resize request a moment later, and SDL may
+        // already believe the new size: watch the real one for a while after each change.
+        if (Clock::now() < watchSizeUntil_) {
+            int w = windowW_, h = windowH_;
+            if (platform::RealWindowSize(window_, w, h) && (w != windowW_ || h != windowH_)) UpdateScreenSize(false);
+        }
 #endif
     }
 
@@ -702,9 +709,20 @@ public:
         return {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(drawableH_) - (static_cast<float>(y) + 0.5f) * sy};
     }
 
-    void UpdateScreenSize() {
+    void UpdateScreenSize(bool watch = true) {
         SDL_GetWindowSize(window_, &windowW_, &windowH_);
         SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+        // Draw for the size the window really has, not the one SDL asked for.
+        int realW = windowW_, realH = windowH_;
+        if (platform::RealWindowSize(window_, realW, realH) && (realW != windowW_ || realH != windowH_)) {
+            const double sx = windowW_ > 0 ? static_cast<double>(drawableW_) / windowW_ : 1.0;
+            const double sy = windowH_ > 0 ? static_cast<double>(drawableH_) / windowH_ : 1.0;
+            windowW_ = realW;
+            windowH_ = realH;
+            drawableW_ = static_cast<int>(std::lround(realW * sx));
+            drawableH_ = static_cast<int>(std::lround(realH * sy));
+        }
+        if (watch) watchSizeUntil_ = Clock::now() + std::chrono::seconds(2);
         if (drawableW_ > 0 && drawableH_ > 0) world_->SetScreenSize(drawableW_, drawableH_);
         dirty_ = true;
         if (scene_) scene_->ForgetWindow();
@@ -785,6 +803,7 @@ public:
     bool showStats_ = false;
     double lastRenderMs_ = 0.0;
     Clock::time_point lastInput_ = Clock::now();
+    Clock::time_point watchSizeUntil_{};
     std::map<SDL_FingerID, int> fingers_;
 #ifdef __EMSCRIPTEN__
     std::optional<SDL_FingerID> firstFinger_;  // the finger that plays, while it is down

@@ -4,7 +4,7 @@
 //   window_shot --scene NAME --screenshot FILE --frames N [--describe FILE] [--windowed WxH]
 //               [--level N] [--tap-at-frame K] [--recolor-at-frame K] [--hide-creatures-at-frame K]
 //               [--straight] [--oversize-at-frame K] [--largest-target N] [--resize-at-frame K WxH]
-//               [--tap-at-point K X Y]... [--whole-frames]
+//               [--tap-at-point K X Y]... [--whole-frames] [--f11-at-frame K]
 //   window_shot --scene NAME --run --frames N [--stats] [--no-vsync]  (a timed run in the window)
 //
 // --tap-at-frame presses the screen's centre before frame K and releases it before frame K + 2,
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     bool walkersOnly = false;
     int oversizeAt = -1;
     int resizeAt = -1, resizeW = 0, resizeH = 0;
+    int f11At = -1;  // the player's fullscreen key, as the window hears it
     bool wasOversized = false;
     std::string content = QL_SOURCE_CONTENT_DIR;
     std::string dataFolder;
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
             taps.push_back({k, x, y});
         }
         else if (a == "--whole-frames") options.wholeFrames = true;
+        else if (a == "--f11-at-frame") f11At = std::atoi(next().c_str());
         else if (a == "--recolor-at-frame") recolorAt = std::atoi(next().c_str());
         else if (a == "--hide-creatures-at-frame") hideAt = std::atoi(next().c_str());
         else if (a == "--hide-walkers-at-frame") {
@@ -190,9 +192,19 @@ int main(int argc, char** argv) {
     engine::Resources::SetContentRoot(content);
     if (level > 0) engine::Settings::SetInt("CurrentLevel", level);
     assets::RegisterClips();
-    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0 || resizeAt >= 0 || !taps.empty())
+    if (tapAt >= 0 || recolorAt >= 0 || hideAt >= 0 || oversizeAt >= 0 || resizeAt >= 0 || !taps.empty() ||
+        f11At >= 0)
         options.beforeFrame = [tapAt, recolorAt, hideAt, oversizeAt, resizeAt, resizeW, resizeH, &wasOversized, &options,
-                               taps, walkersOnly](engine::World& w, int frame) {
+                               taps, walkersOnly, f11At](engine::World& w, int frame) {
+            if (frame == f11At) {
+                SDL_Event key{};
+                key.type = SDL_KEYDOWN;
+                key.key.state = SDL_PRESSED;
+                key.key.keysym.sym = SDLK_F11;
+                key.key.keysym.scancode = SDL_SCANCODE_F11;
+                if (SDL_Window* window = SDL_GL_GetCurrentWindow()) key.key.windowID = SDL_GetWindowID(window);
+                SDL_PushEvent(&key);
+            }
             for (const Tap& t : taps) {
                 const glm::vec2 p(t.x, static_cast<float>(w.screenHeight()) - t.y);
                 if (frame == t.frame) w.input().QueueMouseButton(0, true, p);

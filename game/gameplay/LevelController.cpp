@@ -269,6 +269,7 @@ void LevelController::LevelWon() {
             for (const auto& [what, coins] : {std::pair<const char*, int>{"Boardings", e.boardings}, {"Sequence", e.sequence},
                                               {"Time", e.time}, {"Perfect", e.perfect}})
                 uiController->earnedLines.push_back(std::string(what) + " +" + std::to_string(coins));
+            if (e.kept > 0) uiController->earnedLines.push_back("Kept from the last try +" + std::to_string(e.kept));
         }
     }
     if (celebration) {

@@ -265,6 +265,8 @@ void CoinsRewardsSystem::Start() {
         portalController->OnSequenceCompleted.Add(this, &CoinsRewardsSystem::OnPortalSequenceCompleted);
     currentLevelCoins = 0;  // a restarted level (a reloaded scene) counts from 0 again
     earnings_ = {};
+    // A token retry goes on counting the lost try's coins; they are in the balance already.
+    currentLevelCoins = earnings_.kept = std::exchange(carriedLevelCoins_, 0);
     sequenceFinished = false;
     sequenceBonusPaid = false;
 }
@@ -475,6 +477,14 @@ bool CoinsRewardsSystem::UseRetryToken() {
     SaveGameProgress();
     OnRetryTokensChanged().Invoke(gameProgress.retryTokens);
     Log::Info("Used retry token");
+    return true;
+}
+
+bool CoinsRewardsSystem::RetryKeepingLevelCoins() {
+    const int earned = currentLevelCoins;
+    if (!UseRetryToken()) return false;
+    carriedLevelCoins_ = earned;
+    Log::Info("Retry token used: the level keeps its " + std::to_string(earned) + " coins");
     return true;
 }
 

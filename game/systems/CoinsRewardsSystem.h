@@ -139,6 +139,9 @@ public:
     bool CanPurchaseRetryToken() const;
     bool PurchaseRetryToken();
     bool UseRetryToken();
+    // At a loss: spends a token so the retried level goes on counting the coins this try earned
+    // (the win's earnings list them as kept). False, changing nothing, without a token.
+    bool RetryKeepingLevelCoins();
 
     // ---- queries
     int GetTotalCoins() const { return gameProgress.totalCoins; }
@@ -149,6 +152,7 @@ public:
         int sequence = 0;
         int time = 0;
         int perfect = 0;
+        int kept = 0;        // what the lost try earned, carried into this one by a retry token
     };
     const Earnings& LevelEarnings() const { return earnings_; }
     int GetRetryTokens() const { return gameProgress.retryTokens; }
@@ -183,6 +187,7 @@ private:
     bool paysNoCoins = false;        // a replay of a won level
     bool unsavedCoins = false;       // rewards in the balance that no save has written yet
     Earnings earnings_;
+    static inline int carriedLevelCoins_ = 0;  // from a token retry to the reloaded level
 };
 
 }  // namespace game

@@ -242,6 +242,10 @@ ShopUI* BuildShopPanel(World& world, GameObject* canvas, engine::Button* openBut
                                       kInk, true, engine::TextAnchor::MiddleLeft);
     shop->retryTokenPriceText = ui::Label(world, tokens, "RetryTokenPrice", kLeft, {16, -20}, {200, 34}, "100 Coins", 22.0f,
                                           {0.55f, 0.4f, 0.05f, 1.0f}, false, engine::TextAnchor::MiddleLeft);
+    // What a token is for, above its row.
+    engine::Text* info = ui::Label(world, card, "RetryTokenInfo", ui::kBottom, {0, 180}, {440, 48},
+                                   "Lost a level? A retry token plays it again and keeps the coins it earned", 17.0f, kInk);
+    info->wrap = true;
     // Its face is white: the state colour (green or grey) is the tint.
     shop->buyRetryTokenButton = ui::Button(world, tokens, "BuyRetryTokenButton", kRight, {-12, 0}, {120, 64}, "Buy",
                                            glm::vec4(1.0f), 28.0f);

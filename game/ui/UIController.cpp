@@ -5,10 +5,12 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/systems/CoinsRewardsSystem.h"
 #include "game/templates/PlayTemplates.h"
+#include "game/ui/Trial.h"
 
 namespace game {
 
@@ -96,6 +98,25 @@ void UIController::ExplainLoss() {
         ui::Label(world(), holder, "Progress", ui::kTop, {0, -176}, {380, 40},
                   std::to_string(boarded) + " of " + std::to_string(toBoard) + " dinosaurs home", 22.0f,
                   glm::vec4(0.35f, 0.3f, 0.3f, 1.0f));
+    OfferRetryToken(holder);
+}
+
+void UIController::OfferRetryToken(engine::GameObject* card) {
+    auto* coins = world().FindFirstObjectOfType<CoinsRewardsSystem>();
+    const GameManager* manager = GameManager::Instance();
+    // A trial and the daily level pay nothing, a replay neither: there is nothing to keep.
+    if (!coins || !coins->PaysCoins() || InEditorTrial() || (manager && !manager->DailyDate().empty())) return;
+    const int earned = coins->GetCurrentLevelCoins(), tokens = coins->GetRetryTokens();
+    if (earned <= 0 || tokens <= 0) return;
+    ui::Label(world(), card, "RetryTokensLeft", ui::kBottom, {0, 186}, {380, 30},
+              "Retry tokens: " + std::to_string(tokens), 20.0f, glm::vec4(0.35f, 0.3f, 0.3f, 1.0f));
+    engine::Button* button = ui::Button(world(), card, "TokenRetryButton", ui::kBottom, {0, 128}, {360, 64},
+                                        "Use a token: keep " + std::to_string(earned) + " coins",
+                                        glm::vec4(0.95f, 0.65f, 0.15f, 1.0f), 24.0f);
+    engine::Ref<Popup> popup(activePopup ? activePopup->GetComponent<Popup>() : nullptr);
+    button->onClick.Add([popup] {
+        if (popup) popup->RetryWithToken();
+    });
 }
 
 void UIController::LevelFailedNoMoves() {
@@ -151,8 +172,17 @@ void Popup::GoToMainMenu() {
 }
 
 void Popup::RestartLevel() {
+    if (leaving_) return;
+    leaving_ = true;
     if (audioSource && tapClip) audioSource->PlayOneShot(tapClip);
     if (GameManager* manager = Game::Manager()) manager->StartGame();
+}
+
+void Popup::RetryWithToken() {
+    if (leaving_) return;
+    auto* coins = world().FindFirstObjectOfType<CoinsRewardsSystem>();
+    if (!coins || !coins->RetryKeepingLevelCoins()) return;
+    RestartLevel();
 }
 
 }  // namespace game

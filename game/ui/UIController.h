@@ -65,6 +65,8 @@ public:
 
 private:
     void ShowPopup(const engine::Prefab& prefab);
+    // At a loss with coins earned, a player holding a retry token may keep them for the retry.
+    void OfferRetryToken(engine::GameObject* card);
 };
 
 class Popup : public engine::Component {
@@ -72,7 +74,8 @@ public:
     ENGINE_TYPE(Popup)
     ENGINE_METHODS(engine::Component, engine::Method("PlayThud", &Popup::PlayThud),
                    engine::Method("PlayLose", &Popup::PlayLose), engine::Method("GoToMainMenu", &Popup::GoToMainMenu),
-                   engine::Method("RestartLevel", &Popup::RestartLevel))
+                   engine::Method("RestartLevel", &Popup::RestartLevel),
+                   engine::Method("RetryWithToken", &Popup::RetryWithToken))
 
     std::shared_ptr<engine::AudioClip> thudClip;
     std::shared_ptr<engine::AudioClip> loseClip;
@@ -88,6 +91,11 @@ public:
     void PlayLose();
     void GoToMainMenu();
     void RestartLevel();
+    // The lose popup's token offer: spends a token, then plays the level again keeping its coins.
+    void RetryWithToken();
+
+private:
+    bool leaving_ = false;  // one press leaves; a quick second one spends nothing more
 };
 
 }  // namespace game

@@ -108,7 +108,7 @@ void UIController::OfferRetryToken(engine::GameObject* card) {
     if (!coins || !coins->PaysCoins() || InEditorTrial() || (manager && !manager->DailyDate().empty())) return;
     const int earned = coins->GetCurrentLevelCoins(), tokens = coins->GetRetryTokens();
     if (earned <= 0 || tokens <= 0) return;
-    ui::Label(world(), card, "RetryTokensLeft", ui::kBottom, {0, 186}, {380, 30},
+    ui::Label(world(), card, "RetryTokensLeft", ui::kBottom, {0, 192}, {380, 30},
               "Retry tokens: " + std::to_string(tokens), 20.0f, glm::vec4(0.35f, 0.3f, 0.3f, 1.0f));
     engine::Button* button = ui::Button(world(), card, "TokenRetryButton", ui::kBottom, {0, 128}, {360, 64},
                                         "Use a token: keep " + std::to_string(earned) + " coins",

@@ -23,6 +23,7 @@
 #include "engine/World.h"
 #include "game/core/DailyPlay.h"
 #include "game/core/GameManager.h"
+#include "game/editor/LevelFiles.h"
 #include "game/editor/LevelValidator.h"
 #include "game/gameplay/LevelController.h"
 #include "game/scenes/Scenes.h"
@@ -292,6 +293,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The editor works on the player's own levels in the data folder; only a level designer's
+    // --content DIR is edited in place (the browser's content is the site's, never written).
+#ifdef __EMSCRIPTEN__
+    const bool editPlayersLevels = true;
+    game::LevelFiles::SetOnChanged([] { platform::web::SyncBrowserStorage(); });
+#else
+    const bool editPlayersLevels = o.content.empty();
+#endif
+    if (editPlayersLevels) game::LevelFiles::SetFolder(game::GameManager::MyLevelsFolder());
     // Saves and renumberings of the level folder cut short by a kill left their temporaries there.
     game::LevelValidator::RemoveStaleLevelTemporaries(engine::Resources::ResourcesFolder() + "/Levels");
     // A level that is not installed is refused before anything opens, in every mode.

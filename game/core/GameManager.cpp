@@ -1,14 +1,20 @@
 #include "game/core/GameManager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <limits>
+#include <memory>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/DailyPlay.h"
 #include "game/core/SoundController.h"
+#include "game/data/LevelJson.h"
+#include "game/systems/Stars.h"
 #include "game/gameplay/LevelController.h"
 #include "game/ui/UIController.h"
 #include "game/systems/AppearanceManager.h"
@@ -17,14 +23,24 @@
 namespace game {
 
 namespace {
-// Names the HUD's level "Daily" once the level has numbered it, in the first frame of play.
+// Names the HUD's level ("Daily", "My level 3") once the level has numbered it, in the first frame of play.
 class DailyHudLabel : public engine::Component {
 public:
     ENGINE_TYPE(DailyHudLabel)
+    std::string label = "Daily";
     void Update() override {
-        if (auto* hud = world().FindFirstObjectOfType<UIController>(); hud && hud->levelText) hud->levelText->SetText("Daily");
+        if (auto* hud = world().FindFirstObjectOfType<UIController>(); hud && hud->levelText) hud->levelText->SetText(label);
         world().Destroy(&gameObject());
     }
+};
+
+// Keeps the first error line logged while it is attached: the reader's own words for a broken file.
+class FirstErrorSink : public engine::LogSink {
+public:
+    void Write(engine::LogLevel level, std::string_view text) override {
+        if (level == engine::LogLevel::Error && first.empty()) first = text;
+    }
+    std::string first;
 };
 }  // namespace
 
@@ -44,7 +60,10 @@ void GameManager::Awake() {
     world().DontDestroyOnLoad(&gameObject());
     // The daily level is played as a trial, numbered 0: its HUD names it instead.
     sceneLoadedId = world().sceneLoaded.Add([this](const std::string& scene) {
-        if (!dailyDate.empty() && scene == gameplaySceneName) world().CreateObject("DailyHudLabel")->AddComponent<DailyHudLabel>();
+        if (scene != gameplaySceneName || !trialLevel) return;
+        if (!dailyDate.empty()) world().CreateObject("DailyHudLabel")->AddComponent<DailyHudLabel>();
+        if (myLevel > 0)
+            world().CreateObject("DailyHudLabel")->AddComponent<DailyHudLabel>()->label = "My level " + std::to_string(myLevel);
     });
 }
 
@@ -93,8 +112,57 @@ void GameManager::ReplayLevel(int levelNumber) {
     world().LoadScene(gameplaySceneName);
 }
 
+std::string GameManager::MyLevelsFolder() {
+    return engine::Files::Combine(engine::Files::Combine(engine::Files::DataFolder(), "Resources"), "Levels");
+}
+
+std::vector<int> GameManager::MyLevelNumbers() {
+    std::vector<int> numbers;
+    for (const std::string& file : engine::Files::ListFiles(MyLevelsFolder())) {
+        const std::filesystem::path p(file);
+        const std::string stem = p.stem().string(), extension = p.extension().string();
+        if ((extension != ".json" && extension != ".txt") || stem.rfind("level_", 0) != 0 || stem.size() > 15) continue;
+        int n = 0;
+        const char* first = stem.data() + 6;
+        const char* last = stem.data() + stem.size();
+        const auto [stop, ec] = std::from_chars(first, last, n);
+        if (ec == std::errc() && stop == last && first != last && *first != '+' && n >= 1) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+int GameManager::MyLevelBestStars(int levelNumber) {
+    return std::clamp(engine::Settings::GetInt(MyLevelStarsKey(levelNumber), 0), 0, Stars::MAX_STARS);
+}
+
+std::string GameManager::PlayMyLevel(int levelNumber) {
+    const std::string name = "level_" + std::to_string(levelNumber);
+    std::string file = engine::Files::Combine(MyLevelsFolder(), name + ".json");
+    if (!engine::Files::Exists(file)) file = engine::Files::Combine(MyLevelsFolder(), name + ".txt");
+    if (levelNumber < 1 || !engine::Files::Exists(file)) return "My level " + std::to_string(levelNumber) + " is not there";
+    auto sink = std::make_shared<FirstErrorSink>();
+    engine::Log::AddSink(sink);
+    std::optional<LevelData> level;
+    if (auto text = engine::Files::ReadAllText(file, LevelLimits::MAX_FILE_BYTES)) level = LevelJson::FromJson(*text, "My levels/" + name);
+    engine::Log::RemoveSink(sink);
+    if (!level) {
+        // The reader's line names the file already; the player needs only what is wrong.
+        std::string why = sink->first.empty() ? "it cannot be read" : sink->first;
+        const std::string label = "Level file My levels/" + name + ": ";
+        if (why.rfind(label, 0) == 0) why.erase(0, label.size());
+        return "My level " + std::to_string(levelNumber) + " cannot be played: " + why;
+    }
+    StartTrial(*level, mainMenuSceneName);
+    myLevel = levelNumber;
+    if (SoundController* sound = SoundController::Instance()) sound->PlayLevelBGM();
+    return {};
+}
+
 void GameManager::OpenMainMenu() {
     replayLevel = 0;
+    myLevel = 0;
     dailyDate.clear();
     dailyWon = false;
     if (trialLevel) {
@@ -119,6 +187,7 @@ bool GameManager::StartDaily() {
 }
 
 void GameManager::StartTrial(const LevelData& level, const std::string& returnScene) {
+    myLevel = 0;
     dailyDate.clear();
     dailyWon = false;
     trialLevel = level;
@@ -134,6 +203,15 @@ void GameManager::CompleteLevel(int levelNumber) {
             const auto* level = world().FindFirstObjectOfType<LevelController>();
             DailyPlay::RecordWin(dailyDate, level ? level->earnedStars : 1);
             dailyWon = true;
+        }
+        // A player's own level keeps its best stars under its own key, in the win's one write.
+        if (myLevel > 0) {
+            const auto* level = world().FindFirstObjectOfType<LevelController>();
+            const int stars = std::clamp(level ? level->earnedStars : 1, 1, Stars::MAX_STARS);
+            if (stars > MyLevelBestStars(myLevel)) {
+                engine::Settings::SetInt(MyLevelStarsKey(myLevel), stars);
+                engine::Settings::Save();
+            }
         }
         return;
     }

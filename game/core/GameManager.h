@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/World.h"
 #include "game/data/Data.h"
@@ -47,6 +48,17 @@ public:
     // The day of the daily level being played; empty otherwise.
     const std::string& DailyDate() const { return dailyDate; }
 
+    // The player's own levels, made in the editor of the installed game: <data folder>/Resources/Levels.
+    // One is played as the daily level is (no coins, no step in the progress, CurrentLevel stays),
+    // with its best stars kept under its own key. Play Again plays it again.
+    static std::string MyLevelsFolder();
+    static std::vector<int> MyLevelNumbers();                // the level_N files there, by number
+    static std::string MyLevelStarsKey(int levelNumber) { return "MyLevelStars_" + std::to_string(levelNumber); }
+    static int MyLevelBestStars(int levelNumber);            // 0 when never won
+    // Opens the player's level N; empty when it opened, else the reason it cannot be played.
+    std::string PlayMyLevel(int levelNumber);
+    int MyLevel() const { return myLevel; }                  // the player's level being played, else 0
+
     // A won level played again from the level map: the gameplay scene plays it instead of the
     // current level, and the player's progress stays where it is. The menu, or a win of it, ends it.
     void ReplayLevel(int levelNumber);
@@ -66,6 +78,8 @@ private:
     bool dailyWon = false;
     engine::Event<const std::string&>::Id sceneLoadedId = 0;
     int replayLevel = 0;
+    int myLevel = 0;
+    bool myLevelWon = false;
 };
 
 struct Game {

@@ -224,6 +224,9 @@ void LevelEditor::OpenLevelSelection(const std::string& selectLevelName) {
         selector->RegisterValueChanged([this](const std::string&, const std::string& next) {
             if (!next.empty()) LoadLevel(next);
         });
+    // Two files for one number are one level twice over: said at once, and never renumbered apart.
+    if (const std::vector<std::string> shared = LevelFiles::SharedNumbers(); !shared.empty())
+        SetStatus("Two files for one level: " + shared.front() + " - keep one");
 }
 
 void LevelEditor::RefreshLevelList(int previousIndex, const std::string& selectLevelName) {
@@ -275,9 +278,14 @@ bool LevelEditor::LoadLevel(const std::string& levelName) {
 }
 
 void LevelEditor::CreateLevel() {
-    const std::string name = "level_" + std::to_string(LevelFiles::NextNumber());
+    const std::optional<int> number = LevelFiles::NextNumber();
+    if (!number) {
+        SetStatus("No level number is free: level_" + std::to_string(LevelFiles::MAX_NUMBER) + " is the last there can be");
+        return;
+    }
+    const std::string name = "level_" + std::to_string(*number);
     std::string error;
-    if (!LevelFiles::Write(name, LevelJson::ToJson(LevelData{}, true), error)) {
+    if (!LevelFiles::Create(name, LevelJson::ToJson(LevelData{}, true), error)) {
         SetStatus("Could not create " + name + ": " + error);
         return;
     }
@@ -319,7 +327,12 @@ void LevelEditor::DeleteLevel(const std::string& levelNameIn) {
 
 void LevelEditor::CloseLevelEditor() {
     if (solver_) solver_->Cancel();
-    LevelValidator::ValidateAllLevels();
+    if (const std::vector<std::string> shared = LevelFiles::SharedNumbers(); !shared.empty()) {
+        engine::Log::Warning("Level files not renumbered: two files for one level: " + shared.front());
+    } else {
+        LevelValidator::RenumberLevelFiles(LevelFiles::Folder());
+        LevelFiles::NotifyChanged();  // the renumbering moved files
+    }
     if (GameManager* manager = Game::Manager()) manager->OpenMainMenu();
 }
 

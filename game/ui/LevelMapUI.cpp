@@ -47,6 +47,16 @@ float TileOffset(int levelNumber) {
 }
 float ChapterOffset(int chapter) { return static_cast<float>(chapter) * kChapterStep; }
 int ChapterCount(int levelCount) { return (levelCount + kChapterLevels - 1) / kChapterLevels; }
+// The player's own levels come after the pack's last chapter, under a title of their own.
+float MineOffset(int levelCount) { return ChapterOffset(ChapterCount(levelCount)); }
+float MineTileOffset(int levelCount, size_t index) {
+    return MineOffset(levelCount) + kChapterHead + static_cast<float>(index / LevelMapUI::COLUMNS) * LevelMapUI::TILE_STEP;
+}
+std::string StarRow(int stars) {
+    std::string row;
+    for (int i = 0; i < Stars::MAX_STARS; ++i) row += i < stars ? "\u2605" : "\u2606";
+    return row;
+}
 }  // namespace
 
 int LevelMapUI::CountShippedLevels() {
@@ -75,8 +85,9 @@ std::string LevelMapUI::UnlockText(int levelNumber, int current) {
 }
 
 float LevelMapUI::MaxScroll() const {
-    if (levelCount <= 0) return 0.0f;
-    return std::max(0.0f, TileOffset(levelCount) + TILE_STEP - VIEW_HEIGHT);
+    float bottom = levelCount > 0 ? TileOffset(levelCount) + TILE_STEP : 0.0f;
+    if (!myLevels.empty()) bottom = MineTileOffset(levelCount, myLevels.size() - 1) + TILE_STEP;
+    return std::max(0.0f, bottom - VIEW_HEIGHT);
 }
 
 void LevelMapUI::ScrollBy(float delta) {
@@ -98,6 +109,18 @@ void LevelMapUI::Layout() {
         const float top = -ChapterOffset(c) + scroll;
         title->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, top});
         title->SetActive(top <= 0.5f && top - kChapterHead >= -VIEW_HEIGHT - 0.5f);
+    }
+    if (myTitle) {
+        const float top = -MineOffset(levelCount) + scroll;
+        myTitle->GetComponent<engine::RectTransform>()->SetAnchoredPosition({0.0f, top});
+        myTitle->SetActive(top <= 0.5f && top - kChapterHead >= -VIEW_HEIGHT - 0.5f);
+    }
+    for (size_t i = 0; i < myTiles.size(); ++i) {
+        if (!myTiles[i]) continue;
+        const float top = -MineTileOffset(levelCount, i) + scroll;
+        const float x = (static_cast<float>(i % COLUMNS) - (COLUMNS - 1) * 0.5f) * TILE_STEP;
+        myTiles[i]->GetComponent<engine::RectTransform>()->SetAnchoredPosition({x, top - (TILE_STEP - TILE_SIZE) * 0.5f});
+        myTiles[i]->SetActive(top <= 0.5f && top - TILE_STEP >= -VIEW_HEIGHT - 0.5f);
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
         if (!tiles[i]) continue;
@@ -130,6 +153,14 @@ void LevelMapUI::Choose(int levelNumber) {
             if (message) message->SetText(UnlockText(levelNumber, currentLevel));
             break;
     }
+}
+
+void LevelMapUI::ChooseMine(int levelNumber) {
+    if (dragged_) return;
+    GameManager* manager = GameManager::Instance();
+    if (!manager) return;
+    // A level that cannot be played says why and stays on the map.
+    if (const std::string why = manager->PlayMyLevel(levelNumber); !why.empty() && message) message->SetText(why);
 }
 
 void LevelMapUI::Close() { world().Destroy(&gameObject()); }
@@ -222,11 +253,8 @@ engine::Prefab LevelMapTemplate() {
                                                      glm::vec4(1.0f, 1.0f, 1.0f, 0.9f), "Lock");
                         lock->GetComponent<engine::Image>()->raycastTarget = false;
                     } else if (state == LevelMapUI::TileState::Won) {
-                        const int stars = Stars::Best(n);
-                        std::string row;
-                        for (int i = 0; i < Stars::MAX_STARS; ++i) row += i < stars ? "\u2605" : "\u2606";
                         // As large as the HUD's text, not a row of specks.
-                        ui::Label(w, &tile->gameObject(), "Stars", ui::kBottom, {0, 2}, {104, 42}, row, 34.0f,
+                        ui::Label(w, &tile->gameObject(), "Stars", ui::kBottom, {0, 2}, {104, 42}, StarRow(Stars::Best(n)), 34.0f,
                                   glm::vec4(1.0f, 0.9f, 0.3f, 1.0f), true);
                     } else {
                         ui::Label(w, &tile->gameObject(), "NextText", ui::kBottom, {0, 6}, {100, 32}, "Play", 24.0f,
@@ -236,6 +264,25 @@ engine::Prefab LevelMapTemplate() {
                         if (ref) ref->Choose(n);
                     });
                     map->tiles.emplace_back(&tile->gameObject());
+                }
+                map->myLevels = GameManager::MyLevelNumbers();
+                if (!map->myLevels.empty()) {
+                    engine::Text* title = ui::Label(w, band, "MyLevelsTitle", ui::kTop, {0, 0}, {480, kChapterHead}, "My levels",
+                                                    26.0f, glm::vec4(0.2f, 0.35f, 0.6f, 1.0f), true);
+                    map->myTitle = &title->gameObject();
+                }
+                for (const int n : map->myLevels) {
+                    engine::Button* tile = ui::Button(w, band, "MyLevelTile_" + std::to_string(n), ui::kTop, {0, 0},
+                                                      {LevelMapUI::TILE_SIZE, LevelMapUI::TILE_SIZE}, std::to_string(n),
+                                                      glm::vec4(0.3f, 0.5f, 0.8f, 1.0f), 38.0f);
+                    if (GameObject* label = tile->gameObject().FindChild("Label"))
+                        label->GetComponent<engine::RectTransform>()->Stretch({0, 40}, {0, 0});
+                    ui::Label(w, &tile->gameObject(), "Stars", ui::kBottom, {0, 2}, {104, 42},
+                              StarRow(GameManager::MyLevelBestStars(n)), 34.0f, glm::vec4(1.0f, 0.9f, 0.3f, 1.0f), true);
+                    tile->onClick.Add([ref, n] {
+                        if (ref) ref->ChooseMine(n);
+                    });
+                    map->myTiles.emplace_back(&tile->gameObject());
                 }
                 map->message = ui::Label(w, card, "LevelMapMessage", ui::kBottom, {0, 114}, {480, 34}, "", 24.0f,
                                          glm::vec4(0.7f, 0.25f, 0.15f, 1.0f), true);

@@ -4,7 +4,8 @@
 // on a tap (the player's progress stays where it is). The current level is the next one to play,
 // highlighted, and a tap on it plays it as Play does. Later levels are locked: a tap shakes the tile
 // and says which wins open it. The map scrolls by dragging it, with the mouse wheel or with its arrow
-// buttons, and opens scrolled to the next level.
+// buttons, and opens scrolled to the next level. After the pack, "My levels": the levels the player
+// made in the editor, each open to play at any time, with its own best stars.
 #pragma once
 
 #include <string>
@@ -49,11 +50,15 @@ public:
     std::vector<engine::Ref<engine::GameObject>> tiles;  // tiles[i] is level i + 1
     engine::Ref<engine::GameObject> nextRing;            // around the next level's tile
     engine::Ref<engine::Text> message;                   // what a tap on a locked level says
+    std::vector<int> myLevels;                           // the player's own level numbers, in order
+    std::vector<engine::Ref<engine::GameObject>> myTiles;  // myTiles[i] is myLevels[i]
+    engine::Ref<engine::GameObject> myTitle;             // "My levels", over them
 
     float MaxScroll() const;
     void ScrollBy(float delta);
     void ScrollTo(int levelNumber);   // the level's row comes into view
     void Choose(int levelNumber);     // a tap on a tile
+    void ChooseMine(int levelNumber); // a tap on one of the player's own levels
     void Close();
     void Update() override;
 

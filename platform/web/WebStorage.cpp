@@ -10,9 +10,11 @@
 
 namespace platform::web {
 
-void KeepSavesInBrowserStorage() {
-    engine::Settings::OnSaved().Add([] { EM_ASM({ if (Module.qlSyncStorage) Module.qlSyncStorage(); }); });
+void SyncBrowserStorage() {
+    EM_ASM({ if (Module.qlSyncStorage) Module.qlSyncStorage(); });
 }
+
+void KeepSavesInBrowserStorage() { engine::Settings::OnSaved().Add([] { SyncBrowserStorage(); }); }
 
 }  // namespace platform::web
 

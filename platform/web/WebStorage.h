@@ -8,6 +8,8 @@ namespace platform::web {
 
 // Asks the page to write the data folder back after each save of the settings store.
 void KeepSavesInBrowserStorage();
+// Asks the page to write the data folder back now (after a level file was made, saved or deleted).
+void SyncBrowserStorage();
 
 }  // namespace platform::web
 

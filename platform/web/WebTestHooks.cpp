@@ -10,6 +10,7 @@
 #include "engine/Settings.h"
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Document.h"
 #include "game/core/GameManager.h"
 #include "game/data/Data.h"
 #include "game/gameplay/LevelController.h"
@@ -47,6 +48,22 @@ std::string Answer(const std::string& question) {
         engine::GameObject* object = world->FindObject(name);
         if (!object || !object->activeInHierarchy() || !object->GetComponent<engine::RectTransform>()) return "none";
         return Point(engine::RectTransform::ScreenRectOf(*object).center());
+    }
+    if (what == "element") {
+        // A shown element of the editor's document screens.
+        std::string name;
+        in >> name;
+        auto* document = world->FindFirstObjectOfType<engine::UIDocument>();
+        engine::VisualElement* e = document && document->rootVisualElement() ? document->rootVisualElement()->Q(name) : nullptr;
+        if (!e || !e->IsDisplayed()) return "none";
+        return Point(document->ScreenRectOf(*e).center());
+    }
+    if (what == "text") {
+        std::string name;
+        in >> name;
+        auto* document = world->FindFirstObjectOfType<engine::UIDocument>();
+        engine::VisualElement* e = document && document->rootVisualElement() ? document->rootVisualElement()->Q(name) : nullptr;
+        return e ? e->text : "none";
     }
     if (what == "state") {
         std::ostringstream out;

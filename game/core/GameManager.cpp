@@ -137,6 +137,25 @@ int GameManager::MyLevelBestStars(int levelNumber) {
     return std::clamp(engine::Settings::GetInt(MyLevelStarsKey(levelNumber), 0), 0, Stars::MAX_STARS);
 }
 
+void GameManager::MoveMyLevelStars(const std::vector<std::pair<int, int>>& moves) {
+    if (moves.empty()) return;
+    engine::Settings::Action action;
+    std::vector<std::pair<int, int>> stars;  // new number, stars: all read before any is written
+    for (const auto& [from, to] : moves) {
+        stars.emplace_back(to, MyLevelBestStars(from));
+        engine::Settings::DeleteKey(MyLevelStarsKey(from));
+    }
+    for (const auto& [to, best] : stars)
+        if (best > 0) engine::Settings::SetInt(MyLevelStarsKey(to), best);
+    engine::Settings::Save();
+}
+
+void GameManager::ForgetMyLevelStars(int levelNumber) {
+    if (!engine::Settings::HasKey(MyLevelStarsKey(levelNumber))) return;
+    engine::Settings::DeleteKey(MyLevelStarsKey(levelNumber));
+    engine::Settings::Save();
+}
+
 std::string GameManager::PlayMyLevel(int levelNumber) {
     const std::string name = "level_" + std::to_string(levelNumber);
     std::string file = engine::Files::Combine(MyLevelsFolder(), name + ".json");

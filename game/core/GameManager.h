@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/World.h"
@@ -55,6 +56,10 @@ public:
     static std::vector<int> MyLevelNumbers();                // the level_N files there, by number
     static std::string MyLevelStarsKey(int levelNumber) { return "MyLevelStars_" + std::to_string(levelNumber); }
     static int MyLevelBestStars(int levelNumber);            // 0 when never won
+    // The stars follow their levels when the editor renumbers the folder (old number, new number),
+    // and go with a deleted level, so a new level never starts with another one's stars. One write.
+    static void MoveMyLevelStars(const std::vector<std::pair<int, int>>& moves);
+    static void ForgetMyLevelStars(int levelNumber);
     // Opens the player's level N; empty when it opened, else the reason it cannot be played.
     std::string PlayMyLevel(int levelNumber);
     int MyLevel() const { return myLevel; }                  // the player's level being played, else 0

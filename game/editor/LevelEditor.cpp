@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <set>
 
 #include "engine/Input.h"
@@ -320,6 +321,8 @@ void LevelEditor::DeleteLevel(const std::string& levelNameIn) {
     }
     std::string error;
     const bool deleted = LevelFiles::Delete(levelName, error);
+    if (deleted && LevelFiles::Folder() == GameManager::MyLevelsFolder())
+        if (const auto number = LevelFiles::NumberOf(levelName)) GameManager::ForgetMyLevelStars(*number);
     HideDeleteConfirmation();
     RefreshLevelList(previousIndex, "");
     SetStatus(deleted ? "Deleted " + levelName : "Delete failed: " + error);
@@ -330,8 +333,18 @@ void LevelEditor::CloseLevelEditor() {
     if (const std::vector<std::string> shared = LevelFiles::SharedNumbers(); !shared.empty()) {
         engine::Log::Warning("Level files not renumbered: two files for one level: " + shared.front());
     } else {
-        LevelValidator::RenumberLevelFiles(LevelFiles::Folder());
+        const LevelValidator::RenumberReport report = LevelValidator::RenumberLevelFiles(LevelFiles::Folder());
         LevelFiles::NotifyChanged();  // the renumbering moved files
+        if (LevelFiles::Folder() == GameManager::MyLevelsFolder()) {
+            // The player's stars go where their levels went.
+            std::vector<std::pair<int, int>> moves;
+            for (const auto& move : report.moved) {
+                const auto from = LevelFiles::NumberOf(std::filesystem::path(move.from).stem().string());
+                const auto to = LevelFiles::NumberOf(std::filesystem::path(move.to).stem().string());
+                if (from && to && *from != *to) moves.emplace_back(*from, *to);
+            }
+            GameManager::MoveMyLevelStars(moves);
+        }
     }
     if (GameManager* manager = Game::Manager()) manager->OpenMainMenu();
 }

@@ -281,6 +281,31 @@ TEST_F(MyLevelsTest, TheMapShowsMyLevelsWithTheirStarsAndSaysWhyABrokenOneCannot
     EXPECT_EQ(world.FindFirstObjectOfType<game::UIController>()->levelText->text(), "My level 2");
 }
 
+// Closing the editor renumbers the player's folder; each level's stars go with it, and a deleted
+// level's stars go too, so a new level never starts out with another level's stars.
+TEST_F(MyLevelsTest, StarsFollowTheirLevelsThroughDeletionAndRenumbering) {
+    for (int n : {1, 2, 3}) WriteMine("level_" + std::to_string(n) + ".json", game::LevelJson::ToJson(ThreeReds(n), true));
+    for (auto [n, stars] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 3}})
+        engine::Settings::SetInt(game::GameManager::MyLevelStarsKey(n), stars);
+    engine::Settings::Save();
+    OpenEditor();
+    Choose("LevelSelector", "level_2");
+    Press("RemoveButton");
+    Press("AcceptButton");
+    Press("BackToMenuButton");
+    Step();
+    EXPECT_TRUE(fs::exists(mine() / "level_2.json"));
+    EXPECT_FALSE(fs::exists(mine() / "level_3.json"));
+    const std::string settings = ReadFile(content.settingsPath());
+    EXPECT_NE(settings.find("\"MyLevelStars_1\": 1"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"MyLevelStars_2\": 3"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("MyLevelStars_3"), std::string::npos) << settings;
+    OpenEditor();
+    Press("AddButton");  // level_3 again: a level of its own, never won
+    EXPECT_EQ(Text("StatusText"), "Created level_3");
+    EXPECT_EQ(engine::Settings::GetInt("MyLevelStars_3", 0), 0);
+}
+
 // The editor's file operations on the player's folder: no file is ever replaced unasked, a level
 // is saved back to its own file, and two files for one number are reported, not split in two.
 TEST_F(MyLevelsTest, CreatingNeverReplacesAFileAndTheLastNumberSaysSo) {

@@ -113,7 +113,6 @@ World::BuildScope::~BuildScope() {
 void World::RegisterComponent(Component* component) {
     component->creationIndex_ = nextCreationIndex_++;
     components_.push_back(component);
-    ++componentsGeneration_;
     pendingStart_.push_back(component);
     if (!buildStack_.empty())
         buildStack_.back().push_back(component);
@@ -494,12 +493,11 @@ void World::TearDownObjects(std::vector<GameObject*> roots) {
 
 void World::ForgetDead() {
     const auto dead = [](const Object* o) { return !o->IsAlive(); };
-    std::erase_if(components_, dead);
+    if (std::erase_if(components_, dead) > 0) ++removalsGeneration_;
     std::erase_if(pendingStart_, dead);
     std::erase_if(pendingDestroyObjects_, dead);
     std::erase_if(pendingDestroyComponents_, dead);
     for (auto& queue : buildStack_) std::erase_if(queue, dead);
-    ++componentsGeneration_;
 }
 
 // ---------------------------------------------------------------------------------------------

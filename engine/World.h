@@ -156,6 +156,9 @@ private:
     void TearDownObjects(std::vector<GameObject*> roots);
     // A leaving component's last call-ins: its tasks end, then OnDisable (if enabled) and OnDestroy.
     void Leave(Component& c);
+    // The same, its running tasks already gathered (a teardown of many parts gathers them all in
+    // one pass over the tasks, rather than one pass per part).
+    void Leave(Component& c, std::vector<std::shared_ptr<TaskState>>& tasks);
     void ForgetDead();  // drops list entries whose life flag is down, before they are freed
     void RunLoadScene(const std::string& name);
     void Resume(const std::shared_ptr<TaskState>& state);

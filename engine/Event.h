@@ -100,7 +100,7 @@ public:
     bool Empty() const { return Count() == 0; }
 
     void Invoke(Args... args) const {
-        auto snapshot = list_;  // the list as it stood when the call began
+        std::shared_ptr<const std::vector<Entry>> snapshot = list_;  // the list as it stood when the call began
         if (!snapshot) return;
         for (const auto& e : *snapshot) {
             const auto slot = e.slot;  // keep alive across the call
@@ -132,13 +132,19 @@ private:
 
     template <typename F>
     void Modify(F&& change) {
-        // Copy on write: a call in progress keeps iterating its own snapshot.
+        // Copy on write, only while a call in progress holds the list: it keeps iterating its own
+        // snapshot. Otherwise the list changes in place, so a board that subscribes one handler per
+        // dinosaur costs time in the count of dinosaurs, not its square.
+        if (list_ && list_.use_count() == 1) {
+            change(*list_);
+            return;
+        }
         auto next = list_ ? std::make_shared<std::vector<Entry>>(*list_) : std::make_shared<std::vector<Entry>>();
         change(*next);
         list_ = std::move(next);
     }
 
-    std::shared_ptr<const std::vector<Entry>> list_;
+    std::shared_ptr<std::vector<Entry>> list_;
     Id nextId_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/Log.h"
@@ -113,7 +114,6 @@ World::BuildScope::~BuildScope() {
 void World::RegisterComponent(Component* component) {
     component->creationIndex_ = nextCreationIndex_++;
     components_.push_back(component);
-    ++componentsGeneration_;
     pendingStart_.push_back(component);
     if (!buildStack_.empty())
         buildStack_.back().push_back(component);
@@ -444,6 +444,21 @@ void World::Leave(Component& c) {
     c.OnDestroy();
 }
 
+void World::Leave(Component& c, std::vector<std::shared_ptr<TaskState>>& tasks) {
+    // Ending a task runs destructors that may stop others: each is looked at as it comes.
+    for (auto& t : tasks)
+        if (!t->finished && !t->stopped) {
+            t->stopped = true;
+            EndTask(*t);
+        }
+    if (!c.awoken_) return;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.OnDisable();
+    }
+    c.OnDestroy();
+}
+
 void World::TearDownObjects(std::vector<GameObject*> roots) {
     // Every object of the subtrees, and whatever the call-ins below hang on them (a child made in
     // OnDestroy, a component added in OnDisable): it all goes together, each part's call-ins once.
@@ -480,7 +495,14 @@ void World::TearDownObjects(std::vector<GameObject*> roots) {
         std::sort(comps.begin(), comps.end(),
                   [](Component* a, Component* b) { return a->creationIndex_ < b->creationIndex_; });
         for (Component* c : comps) c->leaving_ = true;
-        for (Component* c : comps) Leave(*c);
+        // No leaving part can start a task now, so the tasks each one owns are known already.
+        std::unordered_map<const Component*, std::vector<std::shared_ptr<TaskState>>> owned;
+        for (Component* c : comps) owned.emplace(c, std::vector<std::shared_ptr<TaskState>>{});
+        for (const auto& t : tasks_) {
+            if (t->finished || t->stopped) continue;
+            if (auto it = owned.find(t->owner); it != owned.end()) it->second.push_back(t);
+        }
+        for (Component* c : comps) Leave(*c, owned[c]);
     }
     for (GameObject* o : all) {
         o->LifeToken()->alive = false;
@@ -494,12 +516,11 @@ void World::TearDownObjects(std::vector<GameObject*> roots) {
 
 void World::ForgetDead() {
     const auto dead = [](const Object* o) { return !o->IsAlive(); };
-    std::erase_if(components_, dead);
+    if (std::erase_if(components_, dead) > 0) ++removalsGeneration_;
     std::erase_if(pendingStart_, dead);
     std::erase_if(pendingDestroyObjects_, dead);
     std::erase_if(pendingDestroyComponents_, dead);
     for (auto& queue : buildStack_) std::erase_if(queue, dead);
-    ++componentsGeneration_;
 }
 
 // ---------------------------------------------------------------------------------------------

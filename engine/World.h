@@ -156,26 +156,32 @@ private:
     void TearDownObjects(std::vector<GameObject*> roots);
     // A leaving component's last call-ins: its tasks end, then OnDisable (if enabled) and OnDestroy.
     void Leave(Component& c);
+    // The same, its running tasks already gathered (a teardown of many parts gathers them all in
+    // one pass over the tasks, rather than one pass per part).
+    void Leave(Component& c, std::vector<std::shared_ptr<TaskState>>& tasks);
     void ForgetDead();  // drops list entries whose life flag is down, before they are freed
     void RunLoadScene(const std::string& name);
     void Resume(const std::shared_ptr<TaskState>& state);
     void EndTask(TaskState& state);
     void CompactTasks();
 
-    // Components of one type (derived ones included), in creation order; rebuilt when components
-    // come or go, so finding by type does not test every component each time.
+    // Components of one type (derived ones included), in creation order, so finding by type does
+    // not test every component each time. New components only ever join the end of components_, so
+    // a list takes in just those it has not seen; it is rebuilt only once components have gone. A
+    // board that adds a component per cell and looks one up per cell stays linear in its cells.
     struct TypeEntry {
         Component* component;
         void* typed;  // the same object as the type asked for
     };
     struct TypeList {
-        uint64_t generation = ~uint64_t{0};
+        uint64_t removals = ~uint64_t{0};  // removalsGeneration_ when the list was last rebuilt
+        size_t seen = 0;                   // components_ looked at since then
         std::vector<TypeEntry> entries;
     };
     template <typename T>
     const std::vector<TypeEntry>& ComponentsOfType() const;
     mutable std::unordered_map<std::type_index, TypeList> typeCache_;
-    uint64_t componentsGeneration_ = 0;
+    uint64_t removalsGeneration_ = 0;  // raised whenever components_ loses entries
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order
@@ -258,11 +264,14 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
 template <typename T>
 const std::vector<World::TypeEntry>& World::ComponentsOfType() const {
     TypeList& list = typeCache_[std::type_index(typeid(T))];
-    if (list.generation != componentsGeneration_) {
+    if (list.removals != removalsGeneration_) {
         list.entries.clear();
-        for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c)) list.entries.push_back({c, static_cast<void*>(t)});
-        list.generation = componentsGeneration_;
+        list.seen = 0;
+        list.removals = removalsGeneration_;
+    }
+    for (; list.seen < components_.size(); ++list.seen) {
+        Component* c = components_[list.seen];
+        if (auto* t = dynamic_cast<T*>(c)) list.entries.push_back({c, static_cast<void*>(t)});
     }
     return list.entries;
 }

@@ -21,7 +21,10 @@ namespace game {
 struct LevelLimits {
     static constexpr std::size_t MAX_FILE_BYTES = 1'048'576;  // 1 MiB of text
     static constexpr int MIN_GRID_SIZE = 1;                    // per axis: columns and rows
-    static constexpr int MAX_GRID_SIZE = 64;
+    // The one board limit of the game, the editor, the validator and the level tools: the largest
+    // board the game draws at 60 frames a second on a phone's screen and the editor opens in well
+    // under a second (bench/board_limit_bench, bench/board_limit_window.sh).
+    static constexpr int MAX_GRID_SIZE = 16;
     static constexpr int MIN_BENCH_SLOTS = 0;
     static constexpr int MAX_BENCH_SLOTS = 20;
     // Cells of dinosaurs, tunnels and holes, per axis: a few past the largest grid may be kept (the
@@ -34,6 +37,8 @@ struct LevelLimits {
 
 class LevelJson {
 public:
+    static constexpr int MAX_GRID_SIZE = LevelLimits::MAX_GRID_SIZE;  // per axis, columns and rows
+
     // The level as JSON text. pretty: indented by 4 spaces, as the editor saves it; else compact.
     // timeLimit is written as the shortest decimal that reads back as the same float (30 as 30.0).
     static std::string ToJson(const LevelData& level, bool pretty);

@@ -8,11 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <optional>
 #include <set>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "game/data/LevelJson.h"
+#include "game/data/LevelRules.h"
 
 // Sections: the board (one flood fill per validation), content rules, messages, file names,
 // renumbering, single level and sequence check.
@@ -158,9 +157,9 @@ std::vector<ValidationError> LevelValidator::ValidateRules(const LevelData& leve
 void LevelValidator::ValidateBasicRequirements(const LevelData& levelData, std::vector<ValidationError>& errors,
                                                const std::vector<ValidationError>& errorsToSkip) {
     // NaN is not greater than 0 either, so it fails like any other unusable time limit.
-    if (!(levelData.timeLimit > 0.0f) && !Skips(errorsToSkip, ValidationError::InvalidTimeLimit))
+    if (!LevelRules::HasValidTimeLimit(levelData) && !Skips(errorsToSkip, ValidationError::InvalidTimeLimit))
         errors.push_back(ValidationError::InvalidTimeLimit);
-    if (levelData.busSequence.empty() && !Skips(errorsToSkip, ValidationError::NoShips))
+    if (!LevelRules::HasStages(levelData) && !Skips(errorsToSkip, ValidationError::NoShips))
         errors.push_back(ValidationError::NoShips);
 }
 
@@ -250,98 +249,23 @@ bool LevelValidator::HasPathToFirstRow(Vector2Int start, const Board& board) {
 
 // ---- board rules --------------------------------------------------------------------------------
 
-namespace {
-
-bool IsNamedColor(DinosaurColor color) {
-    const int value = static_cast<int>(color);
-    return value >= 0 && value < DINOSAUR_COLOR_COUNT;
-}
-
-std::string ColorFault(DinosaurColor color) {
-    return "has colour " + std::to_string(static_cast<int>(color)) + ", not one of the five (0 to 4)";
-}
-
-}  // namespace
-
+// The game refuses to play most of these too; the rules and their lines live with the level data.
 std::vector<LevelValidator::Finding> LevelValidator::FindBoardFaults(const LevelData& levelData) {
+    const auto error = [](BoardFault::Kind kind) {
+        switch (kind) {
+            case BoardFault::Kind::OutOfLimits: return ValidationError::OutOfLimits;
+            case BoardFault::Kind::InvalidColor: return ValidationError::InvalidColor;
+            case BoardFault::Kind::OutsideGrid: return ValidationError::ObjectOutsideGrid;
+            case BoardFault::Kind::OnHole: return ValidationError::ObjectOnHole;
+            case BoardFault::Kind::TunnelOrientation: return ValidationError::InvalidTunnelOrientation;
+            case BoardFault::Kind::SharedCell: return ValidationError::SharedCell;
+            case BoardFault::Kind::InvalidCapacity: return ValidationError::InvalidCapacity;
+        }
+        return ValidationError::None;
+    };
     std::vector<Finding> findings;
-    const auto add = [&findings](ValidationError error, std::string message) {
-        findings.push_back({error, std::move(message)});
-    };
-
-    // What the game itself refuses to load.
-    const SerializableVector2Int size = levelData.gridSize;
-    const auto inGrid = [](int n) { return n >= LevelLimits::MIN_GRID_SIZE && n <= LevelLimits::MAX_GRID_SIZE; };
-    if (!inGrid(size.x) || !inGrid(size.y)) {
-        add(ValidationError::OutOfLimits, "Grid size " + std::to_string(size.x) + " x " + std::to_string(size.y) +
-                                              " is outside 1 x 1 .. " + std::to_string(LevelLimits::MAX_GRID_SIZE) +
-                                              " x " + std::to_string(LevelLimits::MAX_GRID_SIZE));
-    }
-    if (levelData.benchSlots < LevelLimits::MIN_BENCH_SLOTS || levelData.benchSlots > LevelLimits::MAX_BENCH_SLOTS) {
-        add(ValidationError::OutOfLimits, "Bench slots " + std::to_string(levelData.benchSlots) + " is outside " +
-                                              std::to_string(LevelLimits::MIN_BENCH_SLOTS) + " .. " +
-                                              std::to_string(LevelLimits::MAX_BENCH_SLOTS));
-    }
-    // NaN and values up to 0 already break the time-limit rule; infinity alone gets past it.
-    if (std::isinf(levelData.timeLimit) && levelData.timeLimit > 0.0f)
-        add(ValidationError::OutOfLimits, "Time limit must be a finite number of seconds");
-
-    const std::string gridText = "the " + std::to_string(size.x) + " x " + std::to_string(size.y) + " grid";
-    const Board board(levelData);
-    // Off the grid is said once; a hole is only a hole on the grid.
-    const auto place = [&](const std::string& what, Vector2Int p) {
-        if (!board.Inside(p)) {
-            add(ValidationError::ObjectOutsideGrid, what + " is outside " + gridText);
-        } else if (board.IsInvalid(p)) {
-            add(ValidationError::ObjectOnHole, what + " stands on a hole");
-        }
-    };
-
-    for (const DinosaurData& dinosaur : levelData.dinosaurs) {
-        const std::string what = "Dinosaur at " + Vector2Int{dinosaur.x, dinosaur.y}.ToString();
-        if (!IsNamedColor(dinosaur.color)) add(ValidationError::InvalidColor, what + " " + ColorFault(dinosaur.color));
-        place(what, {dinosaur.x, dinosaur.y});
-    }
-    for (const TunnelData& tunnel : levelData.tunnels) {
-        const std::string what = "Tunnel at " + Vector2Int{tunnel.x, tunnel.y}.ToString();
-        place(what, {tunnel.x, tunnel.y});
-        if (tunnel.orientation < 0 || tunnel.orientation > 3) {
-            add(ValidationError::InvalidTunnelOrientation,
-                what + " has orientation " + std::to_string(tunnel.orientation) +
-                    ", not one of 0 to 3 (up, right, down, left)");
-        }
-        for (std::size_t i = 0; i < tunnel.dinosaurs.size(); ++i) {
-            const DinosaurColor color = tunnel.dinosaurs[i].color;
-            if (!IsNamedColor(color)) {
-                add(ValidationError::InvalidColor,
-                    what + ": queued dinosaur " + std::to_string(i + 1) + " " + ColorFault(color));
-            }
-        }
-    }
-
-    // One line per crowded cell, in the order the cells are first named.
-    std::vector<std::pair<Vector2Int, int>> occupants;
-    std::map<Vector2Int, std::size_t> slot;
-    const auto occupy = [&](Vector2Int p) {
-        const auto [it, fresh] = slot.emplace(p, occupants.size());
-        if (fresh) occupants.emplace_back(p, 0);
-        ++occupants[it->second].second;
-    };
-    for (const DinosaurData& dinosaur : levelData.dinosaurs) occupy({dinosaur.x, dinosaur.y});
-    for (const TunnelData& tunnel : levelData.tunnels) occupy({tunnel.x, tunnel.y});
-    for (const auto& [cell, count] : occupants) {
-        if (count == 2) add(ValidationError::SharedCell, "Two objects on cell " + cell.ToString());
-        if (count > 2) add(ValidationError::SharedCell, std::to_string(count) + " objects on cell " + cell.ToString());
-    }
-
-    // Stages are counted from 1, as the editor lists them.
-    for (std::size_t i = 0; i < levelData.busSequence.size(); ++i) {
-        const ShipData& stage = levelData.busSequence[i];
-        const std::string what = "Stage " + std::to_string(i + 1);
-        if (!IsNamedColor(stage.color)) add(ValidationError::InvalidColor, what + " " + ColorFault(stage.color));
-        if (stage.capacity <= 0)
-            add(ValidationError::InvalidCapacity, what + " has capacity " + std::to_string(stage.capacity));
-    }
+    for (BoardFault& fault : LevelRules::BoardFaults(levelData))
+        findings.push_back({error(fault.kind), std::move(fault.message)});
     return findings;
 }
 
@@ -349,8 +273,8 @@ std::vector<LevelValidator::Finding> LevelValidator::FindBoardFaults(const Level
 
 std::string LevelValidator::GetValidationErrorMessage(ValidationError error) {
     switch (error) {
-        case ValidationError::InvalidTimeLimit: return "Time limit must be greater than 0";
-        case ValidationError::NoShips: return "Level must have at least one ship";
+        case ValidationError::InvalidTimeLimit: return LevelRules::TIME_LIMIT_MESSAGE;
+        case ValidationError::NoShips: return LevelRules::NO_STAGES_MESSAGE;
         case ValidationError::NotEnoughPassengers: return "Not enough dinosaurs to fill ships";
         case ValidationError::TooManyPassengers: return "Too many dinosaurs for available ships";
         case ValidationError::InvalidTunnelSpawnPoint: return "Tunnels have invalid spawn points";

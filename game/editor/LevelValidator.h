@@ -12,7 +12,8 @@
 //  - A level that cannot be played never passes: besides the rules of counts, spawn points and ways
 //    out, the board rules (colours, cells, stages, tunnel sides, the game's limits) each report the
 //    object at fault in a line of its own, after the other lines. They cannot be skipped, and they are
-//    checked with or without ships.
+//    checked with or without ships. Those rules and their lines are LevelRules' (game/data), which
+//    the game applies too before it plays a level, so both refuse a level with the same words.
 //  - The level folder is LEVELS_PATH under the running game's content root (LevelsFolder()), the
 //    same folder the resource loader serves as "Levels", so the editor, the loader and the
 //    renumbering always name one folder.

@@ -14,6 +14,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundController.h"
 #include "game/data/LevelJson.h"
+#include "game/data/LevelRules.h"
 #include "game/data/ColorUtility.h"
 #include "game/gameplay/NoMovesRule.h"
 #include "game/gameplay/PaletteFollower.h"
@@ -155,6 +156,14 @@ void LevelController::LoadLevel(int levelNumber) {
 }
 
 void LevelController::PlayLevelData(const LevelData& level, int levelNumber) {
+    // A level the game cannot play soundly (no clock, a stage never filled, a dinosaur off the
+    // board...) builds nothing; the player reads the validator's own line for it.
+    if (std::string reason = LevelRules::RefusalReason(level); !reason.empty()) {
+        loadError = std::move(reason);
+        Log::Error("Level " + std::to_string(levelNumber) + " can't be played: " + loadError);
+        ShowLoadError(levelNumber);
+        return;
+    }
     loadedLevels.push_back(std::make_unique<LevelData>(level));
     levelData = loadedLevels.back().get();
 

@@ -13,8 +13,9 @@
 // countdown, a decline ends the level (ProceedWithGameOver). A sequence that finishes while the offer
 // waits wins as soon as time is bought, and never after a decline.
 //
-// A level whose file is missing or refused builds nothing: the HUD then shows a popup that names the
-// level and the reason, with a way back to the menu, and the level never starts playing.
+// A level whose file is missing or broken, or that breaks a rule the game cannot play (LevelRules),
+// builds nothing: the HUD then shows a popup that names the level and the reason, with a way back to
+// the menu, and the level never starts playing.
 #pragma once
 
 #include <memory>
@@ -86,7 +87,8 @@ public:
     void OnDestroy() override;
 
     void LoadLevel(int levelNumber);
-    // Builds the board, portal and bench of a level already read (LoadLevel, or the editor's trial).
+    // Builds the board, portal and bench of a level already read (LoadLevel, or the editor's trial);
+    // a level LevelRules refuses builds nothing and shows its reason, as a broken file does.
     void PlayLevelData(const LevelData& level, int levelNumber);
     void StartPlaying();
     void StartTimer();

@@ -79,7 +79,7 @@ expect("no level folder" 1 "error: --content ${DATA} has no Assets/Resources/Lev
        ${GAME} --data ${DATA} --content ${DATA} --headless)
 
 # A level that is there but refused: --level opens it, and the run says why and fails.
-set(reason "error: level 1: gridSize 0 x 3 is outside 1 x 1 .. 64 x 64")
+set(reason "error: level 1: gridSize 0 x 3 is outside 1 x 1 .. 16 x 16")
 expect("refused level, autoplay" 1 "${reason}" ${GAME} --data ${DATA} --content ${REFUSED} --headless --level 1 --autoplay)
 expect("refused level, opened" 1 "${reason}" ${GAME} --data ${DATA} --content ${REFUSED} --headless --level 1 --frames 5)
 expect("good level, opened" 0 "" ${headless} --level 2 --frames 5)

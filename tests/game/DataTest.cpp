@@ -208,10 +208,10 @@ struct RefusedCase {
 
 TEST(LevelJsonTest, LimitsRefuseTheLevelNamingTheField) {
     const RefusedCase cases[] = {
-        {R"({"gridSize": {"x": 0, "y": 4}})", "gridSize 0 x 4 is outside 1 x 1 .. 64 x 64"},
+        {R"({"gridSize": {"x": 0, "y": 4}})", "gridSize 0 x 4 is outside 1 x 1 .. 16 x 16"},
         {R"({"gridSize": {"x": 4, "y": 0}})", "gridSize 4 x 0"},
-        {R"({"gridSize": {"x": 65, "y": 4}})", "gridSize 65 x 4"},
-        {R"({"gridSize": {"x": 4, "y": 65}})", "gridSize 4 x 65"},
+        {R"({"gridSize": {"x": 17, "y": 4}})", "gridSize 17 x 4"},
+        {R"({"gridSize": {"x": 4, "y": 17}})", "gridSize 4 x 17"},
         {R"({"gridSize": {"x": -3, "y": -3}})", "gridSize -3 x -3"},
         {R"({"benchSlots": -1})", "benchSlots -1 is outside 0 .. 20"},
         {R"({"benchSlots": 21})", "benchSlots 21"},
@@ -230,7 +230,7 @@ TEST(LevelJsonTest, LimitsAcceptTheirBoundaries) {
     ScopedLogCapture log;
     const char* texts[] = {
         R"({"gridSize": {"x": 1, "y": 1}, "benchSlots": 0})",
-        R"({"gridSize": {"x": 64, "y": 64}, "benchSlots": 20, "timeLimit": 3.4028234e38})",
+        R"({"gridSize": {"x": 16, "y": 16}, "benchSlots": 20, "timeLimit": 3.4028234e38})",
     };
     for (const char* text : texts) EXPECT_TRUE(LevelJson::FromJson(text, SOURCE).has_value()) << text;
     EXPECT_EQ(log->Count(LogLevel::Error), 0u);

@@ -168,7 +168,7 @@ TEST_F(LevelTest, RefusedLevelShowsItsReasonAndLeadsBackToTheMenu) {
     const Case cases[] = {
         {"no file", 9, nullptr, "there is no level file"},
         {"empty grid", 2, R"({"gridSize": {"x": 0, "y": 3}, "timeLimit": 30.0, "benchSlots": 3})",
-         "gridSize 0 x 3 is outside 1 x 1 .. 64 x 64"},
+         "gridSize 0 x 3 is outside 1 x 1 .. 16 x 16"},
         {"not JSON", 3, "{\"gridSize\": ", "not valid JSON"},
         {"wrong type", 4, R"({"gridSize": {"x": 3, "y": 3}, "timeLimit": "soon"})", "timeLimit"},
     };

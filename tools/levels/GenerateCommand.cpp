@@ -33,8 +33,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
     if (x == std::string::npos) return false;
     std::uint64_t w = 0, h = 0;
-    if (!ParseWhole(text.substr(0, x), 1, game::LevelLimits::MAX_GRID_SIZE, w) ||
-        !ParseWhole(text.substr(x + 1), 1, game::LevelLimits::MAX_GRID_SIZE, h))
+    if (!ParseWhole(text.substr(0, x), 1, game::LevelJson::MAX_GRID_SIZE, w) ||
+        !ParseWhole(text.substr(x + 1), 1, game::LevelJson::MAX_GRID_SIZE, h))
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
@@ -56,7 +56,8 @@ bool ParseShare(const std::string& text, double& value) {
 // The options from their texts; a refusal names the option at fault.
 std::string ReadOptions(const Texts& t, game::GenerateOptions& o) {
     if (!t.size.empty() && !ParseSize(t.size, o.width, o.height))
-        return "--size: " + t.size + " is not a board size (WxH, 1x1 to 64x64)";
+        return "--size: " + t.size + " is not a board size (WxH, 1x1 to " + std::to_string(game::LevelJson::MAX_GRID_SIZE) +
+               "x" + std::to_string(game::LevelJson::MAX_GRID_SIZE) + ")";
     struct Count {
         const char* name;
         const std::string& text;

@@ -74,6 +74,18 @@ std::optional<Vector2Int> SharedCell(const LevelData& level) {
     return std::nullopt;
 }
 
+// The first `count` lines of a message, and how many more there are (the save popup lists them all):
+// the panel keeps its height, so the board above it never moves.
+std::string FirstLines(const std::string& message, int count) {
+    size_t end = std::string::npos;  // the newline after line `count`
+    for (int i = 0; i < count; ++i) {
+        end = message.find('\n', end == std::string::npos ? 0 : end + 1);
+        if (end == std::string::npos) return message;
+    }
+    const auto more = std::count(message.begin() + static_cast<std::ptrdiff_t>(end), message.end(), '\n');
+    return message.substr(0, end) + " (+" + std::to_string(more) + " more on Save)";
+}
+
 }  // namespace
 
 LevelEditor::LevelEditor() : solver_(std::make_unique<BackgroundSolver>()) {}
@@ -117,15 +129,18 @@ void LevelEditor::MarkUiAction() { uiActionFrame_ = world().frameCount(); }
 
 void LevelEditor::SetStatus(const std::string& text) { SetText("StatusText", text); }
 
-// Portrait screens keep the board above the tools, landscape ones beside them.
+// Portrait screens keep the board above the tools, landscape ones beside them; popups stay inside
+// a narrow window.
 void LevelEditor::FitToScreen() {
     VisualElement* root = document ? document->rootVisualElement() : nullptr;
     VisualElement* tools = Find("ToolPanel");
     if (!root || !tools) return;
+    const float width = static_cast<float>(world().screenWidth());
     const bool wide = world().screenWidth() > world().screenHeight();
     root->style.flexDirection = wide ? engine::FlexDirection::Row : engine::FlexDirection::Column;
-    tools->style.width = wide ? engine::Length::Px(std::clamp(static_cast<float>(world().screenWidth()) * 0.36f, 420.0f, 620.0f))
-                              : engine::Length::Auto();
+    tools->style.width = wide ? engine::Length::Px(std::clamp(width * 0.36f, 420.0f, 620.0f)) : engine::Length::Auto();
+    for (const char* name : {"SizeEditPopup", "ShipEditPopup", "SaveFailedPopup", "UnsavedPopup", "UnwinnablePopup"})
+        if (VisualElement* popup = Find(name)) popup->style.width = engine::Length::Px(std::min(420.0f, width - 16.0f));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,9 +386,10 @@ void LevelEditor::OpenLevelEditing(const std::string& levelName) {
     setEnum("OrientationSelector", OrientationNames(), static_cast<int>(TunnelOrientation::Down));
     setEnum("TPassengerColorSelect", ColorNames(), static_cast<int>(DinosaurColor::Red));
     setEnum("ShipColorSelect", ColorNames(), static_cast<int>(DinosaurColor::Red));
-    if (auto* slider = FindAs<SliderInt>("WidthSlider")) slider->SetRange(1, 12);
-    if (auto* slider = FindAs<SliderInt>("HeightSlider")) slider->SetRange(1, 12);
-    if (auto* slider = FindAs<SliderInt>("TimeLimitSlider")) slider->SetRange(5, 600);
+    // The sliders reach every size the game plays and every time a level may hold.
+    for (const char* name : {"WidthSlider", "HeightSlider"})
+        if (auto* slider = FindAs<SliderInt>(name)) slider->SetRange(LevelLimits::MIN_GRID_SIZE, LevelLimits::MAX_GRID_SIZE);
+    if (auto* slider = FindAs<SliderInt>("TimeLimitSlider")) slider->SetRange(kMinTimeSlider, kMaxTimeSlider);
     HidePopups();
 
     OnClick("CloseSaveFailed", [this] { HidePopups(); });
@@ -398,6 +414,12 @@ void LevelEditor::OpenLevelEditing(const std::string& levelName) {
     OnClick("RemoveShipButton", [this] { RemoveShip(); });
     OnClick("SetColorButton", [this] { SetShipColor(); });
     OnClick("ApplyShipsButton", [this] { ApplyShips(); });
+    // A second at a time: a slider over an hour moves several seconds a pixel.
+    for (const auto& [name, step] : {std::pair{"TimeMinus10Button", -10}, std::pair{"TimeMinus1Button", -1},
+                                     std::pair{"TimePlus1Button", 1}, std::pair{"TimePlus10Button", 10}})
+        OnClick(name, [this, step] {
+            if (auto* slider = FindAs<SliderInt>("TimeLimitSlider")) slider->SetValue(slider->value() + step);
+        });
     OnClick("BackShipsButton", [this] { HidePopups(); });
     OnClick("UnsavedSaveButton", [this] {
         HidePopups();
@@ -846,7 +868,7 @@ void LevelEditor::RefreshChecks() {
     if (!grid || !grid->HasLevel() || screen_ != Screen::Editing) return;
     const LevelData level = grid->GetLevelData();
     const auto [valid, message] = LevelValidator::ValidateLevelDataWithMessage(level, errorsToSkip);
-    SetText("ValidationText", valid ? std::string("Ready to save") : message);
+    SetText("ValidationText", valid ? std::string("Ready to save") : FirstLines(message, kCheckLines));
     verdictWinnable_ = verdictUnwinnable_ = false;
     if (!valid) {
         solver_->Cancel();

@@ -68,6 +68,9 @@ public:
 
     static constexpr int kMaxHistory = 200;           // undo steps kept
     static constexpr double kVerdictSeconds = 2.0;    // the solver's time before "Too big to prove"
+    static constexpr int kMinTimeSlider = 1;          // seconds; a shorter limit a file holds stays untouched
+    static constexpr int kMaxTimeSlider = 3600;
+    static constexpr int kCheckLines = 3;             // the validator's lines the panel shows
 
     // ---- per-scene settings
     engine::Ref<engine::UIDocument> document;

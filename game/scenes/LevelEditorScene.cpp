@@ -1,5 +1,6 @@
 // The level editor's scene: the editor board, its camera framing, and the two document screens.
 // Built into the editor library; the game registers it through RegisterLevelEditorScene.
+#include <cmath>
 #include <filesystem>
 
 #include "engine/Camera.h"
@@ -19,31 +20,66 @@ namespace game {
 
 namespace {
 
-// Keeps the whole board inside the part of the screen the editor's panels leave free ("BoardArea").
+// Keeps the whole board inside the part of the screen the editor's panels leave free ("BoardArea"),
+// and shows the game's side of it: the portal stands beyond the first row (row 0), as in play, with
+// an edge along that row and a label saying so.
 class EditorBoardFraming : public engine::Component {
 public:
     ENGINE_TYPE(EditorBoardFraming)
 
+    // The portal keeps its own size, as in play: its ring and base around its foot, in scene units.
+    static constexpr glm::vec3 kPortalMin{-0.9f, 0.0f, -0.35f};
+    static constexpr glm::vec3 kPortalMax{0.9f, 1.95f, 0.35f};
+    static constexpr float kPortalGap = 1.6f;  // from the first row's outer edge to the portal's foot
+
     engine::Ref<EditorGridController> grid;
     engine::Ref<engine::UIDocument> document;
+    engine::Ref<engine::GameObject> portal;
+    engine::Ref<engine::GameObject> firstRowEdge;
 
     void Update() override {
         engine::Camera* camera = engine::Camera::main();
         auto* positioning = grid ? grid->GetComponent<GridPositioningManager>() : nullptr;
-        if (!camera || !positioning || !positioning->IsInitialized() || !document || !document->rootVisualElement()) return;
-        engine::VisualElement* area = document->rootVisualElement()->Q("BoardArea");
+        engine::VisualElement* root = document ? document->rootVisualElement() : nullptr;
+        engine::VisualElement* label = root ? root->Q("PortalSideText") : nullptr;
+        const bool shown = camera && positioning && positioning->IsInitialized() && grid->HasLevel();
+        if (portal) portal->SetActive(shown);
+        if (firstRowEdge) firstRowEdge->SetActive(shown);
+        if (label) label->display = shown ? engine::DisplayStyle::Flex : engine::DisplayStyle::None;
+        if (!shown || !root) return;
+        engine::VisualElement* area = root->Q("BoardArea");
         if (!area) return;
         const engine::Rect r = document->ScreenRectOf(*area);
         if (r.width < 8.0f || r.height < 8.0f) return;
         const Vector2Int size = grid->GridSize();
         const float s = positioning->transform().localScale.x;
-        const glm::vec3 board = positioning->transform().position();
+        const glm::vec3 board = positioning->transform().position();  // the first row's outer edge is at board.z
+        const float middle = board.x + 0.5f * s * static_cast<float>(size.x);
+        const glm::vec3 foot(middle, 0.0f, board.z + kPortalGap);
+        if (portal) portal->transform().SetPosition(foot);
+        if (firstRowEdge) {
+            firstRowEdge->transform().SetPosition({middle, 0.0f, board.z + 0.12f * s});
+            firstRowEdge->transform().localScale = {s * static_cast<float>(size.x), s, 0.25f * s};
+        }
+
         points_.clear();
-        const glm::vec3 lo(board.x, board.y, board.z - s * static_cast<float>(size.y));
-        const glm::vec3 hi(board.x + s * static_cast<float>(size.x), board.y + 0.95f * s, board.z);
-        for (int i = 0; i < 8; ++i) points_.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+        const auto addBox = [this](glm::vec3 lo, glm::vec3 hi) {
+            for (int i = 0; i < 8; ++i) points_.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+        };
+        addBox({board.x, board.y, board.z - s * static_cast<float>(size.y)},
+               {board.x + s * static_cast<float>(size.x), board.y + 0.95f * s, board.z});
+        addBox(foot + kPortalMin, foot + kPortalMax);
         const glm::vec2 margin(r.width * 0.04f, r.height * 0.04f);
         camera->FrameInside(points_, glm::vec2(r.x, r.y) + margin, glm::vec2(r.x + r.width, r.y + r.height) - margin);
+
+        // The label between the first row's edge and the portal's foot, centred on the board.
+        if (label) {
+            const glm::vec3 at = camera->WorldToScreenPoint({middle, 0.0f, board.z + 0.5f * (0.25f * s + kPortalGap + kPortalMin.z)});
+            const glm::vec2 panel = document->ScreenToPanel({at.x, at.y});
+            const engine::Rect box = label->layout;
+            label->style.left = engine::Length::Px(std::round(panel.x - area->layout.x - 0.5f * box.width));
+            label->style.top = engine::Length::Px(std::round(panel.y - area->layout.y - 0.5f * box.height));
+        }
     }
 
 private:
@@ -105,9 +141,28 @@ void BuildLevelEditor(engine::World& world) {
     editor->levelSelection = LoadEditorLayout("LevelSelection");
     editor->levelEditing = LoadEditorLayout("LevelEditing");
 
+    // The game's side of the board: its portal and the edge of its first row.
+    engine::GameObject* portal = world.CreateObject("EditorPortal");
+    portal->transform().localRotation = engine::Euler(0.0f, 180.0f, 0.0f);  // facing the board, as in play
+    auto* ring = portal->AddComponent<engine::MeshRenderer>();
+    ring->mesh = "PortalRing";
+    auto ringMaterial = std::make_shared<engine::Material>();
+    ringMaterial->name = "EditorPortal";
+    ringMaterial->color = {0.85f, 0.85f, 0.9f, 1.0f};
+    ring->sharedMaterial = ringMaterial;
+    engine::GameObject* edge = world.CreateObject("FirstRowEdge");
+    auto* strip = edge->AddComponent<engine::MeshRenderer>();
+    strip->mesh = "Cell";
+    auto stripMaterial = std::make_shared<engine::Material>();
+    stripMaterial->name = "FirstRowEdge";
+    stripMaterial->color = {1.0f, 0.82f, 0.29f, 1.0f};
+    strip->sharedMaterial = stripMaterial;
+
     auto* framing = world.CreateObject("EditorBoardFraming")->AddComponent<EditorBoardFraming>();
     framing->grid = grid;
     framing->document = document;
+    framing->portal = portal;
+    framing->firstRowEdge = edge;
 }
 
 void RegisterLevelEditorScene(engine::World& world) {

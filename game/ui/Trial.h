@@ -5,9 +5,16 @@
 
 namespace game {
 
+// A level played as a trial: the editor's Play, or the daily level (played as a trial too).
 inline bool InEditorTrial() {
     const GameManager* manager = GameManager::Instance();
     return manager && manager->TrialLevel();
+}
+
+// The editor's Play only: its HUD reads "Trial" and its end popups go back to the editor.
+inline bool InEditorTestPlay() {
+    const GameManager* manager = GameManager::Instance();
+    return manager && manager->TrialLevel() && manager->DailyDate().empty();
 }
 
 }  // namespace game

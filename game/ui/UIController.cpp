@@ -30,7 +30,27 @@ void UIController::SetCoinsText(int totalCoins) {
 }
 
 void UIController::SetLevelText(int currentLevel) {
-    if (levelText) levelText->SetText("Level " + std::to_string(currentLevel));
+    if (levelText) levelText->SetText(InEditorTestPlay() ? std::string("Trial") : "Level " + std::to_string(currentLevel));
+}
+
+// The editor's Play ends on a way back to the editor (its Menu goes there already); a won trial is
+// played again rather than followed by a next level.
+void UIController::OfferBackToEditor(bool won) {
+    if (!activePopup || !InEditorTestPlay()) return;
+    engine::GameObject* card = activePopup->FindChild("Card");
+    engine::GameObject* holder = card ? card : activePopup.get();
+    const auto relabel = [holder](const char* name, const char* newName, const char* text) {
+        engine::GameObject* button = holder->FindChild(name);
+        if (!button) return;
+        button->SetName(newName);
+        if (engine::GameObject* label = button->FindChild("Label"))
+            if (auto* t = label->GetComponent<engine::Text>()) {
+                t->SetText(text);
+                t->fontSize = 22.0f;
+            }
+    };
+    relabel("MainMenuButton", "BackToEditorButton", "Back to editor");
+    if (won) relabel("PlayAgainButton", "PlayAgainButton", "Play again");
 }
 
 void UIController::SetTimerText(float timeLeft) {
@@ -62,6 +82,7 @@ void UIController::ClearTimerColorOverride() { isTimerColorOverridden = false; }
 
 void UIController::LevelWon() {
     ShowPopup(winPopupPrefab);
+    OfferBackToEditor(true);
     if (!activePopup) return;
     engine::GameObject* card = activePopup->FindChild("Card");
     if (replayEarnsNoCoins) {
@@ -84,6 +105,7 @@ void UIController::LevelWon() {
 
 void UIController::LevelFailed() {
     ShowPopup(losePopupPrefab);
+    OfferBackToEditor(false);
     ExplainLoss();
 }
 
@@ -121,6 +143,7 @@ void UIController::OfferRetryToken(engine::GameObject* card) {
 
 void UIController::LevelFailedNoMoves() {
     ShowPopup(losePopupPrefab);
+    OfferBackToEditor(false);
     if (!activePopup) return;
     engine::GameObject* card = activePopup->FindChild("Card");
     engine::GameObject* holder = card ? card : activePopup.get();

@@ -67,6 +67,7 @@ private:
     void ShowPopup(const engine::Prefab& prefab);
     // At a loss with coins earned, a player holding a retry token may keep them for the retry.
     void OfferRetryToken(engine::GameObject* card);
+    void OfferBackToEditor(bool won);
 };
 
 class Popup : public engine::Component {

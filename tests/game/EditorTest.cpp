@@ -1,6 +1,7 @@
 // The level editor driven as an author drives it: clicks on the named elements of its screens,
 // entries chosen from open lists, taps on the board's cells through the camera. Every level folder
 // is a throw-away content folder.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -129,7 +130,8 @@ protected:
         document->ScreenRectOf(*slider);
         const engine::Rect track = slider->InputRect();
         float first = -1, last = -1;
-        for (float x = track.x; x <= track.x + track.width; x += 0.25f)
+        const float step = std::min(0.25f, track.width / static_cast<float>(4 * std::max(1, slider->highValue() - slider->lowValue())));
+        for (float x = track.x; x <= track.x + track.width; x += step)
             if (slider->ValueAtPanelPoint({x, track.center().y}) == value) {
                 if (first < 0) first = x;
                 last = x;
@@ -358,7 +360,8 @@ TEST_F(EditorTest, SlidersKeepTheirRanges) {
         const char* slider;
         int low, high;
     };
-    for (const Case& c : {Case{"WidthSlider", 1, 12}, Case{"HeightSlider", 1, 12}, Case{"TimeLimitSlider", 5, 600}}) {
+    const int most = game::LevelLimits::MAX_GRID_SIZE;
+    for (const Case& c : {Case{"WidthSlider", 1, most}, Case{"HeightSlider", 1, most}, Case{"TimeLimitSlider", 1, 3600}}) {
         auto* slider = Field<engine::SliderInt>(c.slider);
         EXPECT_EQ(slider->lowValue(), c.low) << c.slider;
         EXPECT_EQ(slider->highValue(), c.high) << c.slider;

@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include <algorithm>
 #include <any>
 #include <csignal>
 #include <cmath>
@@ -406,7 +407,9 @@ void ScriptRunner::Select(const std::string& name, const std::string& value) {
         document->ScreenRectOf(*slider);
         const engine::Rect track = slider->InputRect();
         float first = -1.0f, last = -1.0f;
-        for (float x = track.x; x <= track.x + track.width; x += 0.25f)
+        // Fine enough for a long range too, where one pixel spans several values.
+        const float step = std::min(0.25f, track.width / static_cast<float>(4 * std::max(1, slider->highValue() - slider->lowValue())));
+        for (float x = track.x; x <= track.x + track.width; x += step)
             if (slider->ValueAtPanelPoint({x, track.center().y}) == wanted) {
                 if (first < 0.0f) first = x;
                 last = x;

@@ -30,7 +30,9 @@ public:
     // The portal keeps its own size, as in play: its ring and base around its foot, in scene units.
     static constexpr glm::vec3 kPortalMin{-0.9f, 0.0f, -0.35f};
     static constexpr glm::vec3 kPortalMax{0.9f, 1.95f, 0.35f};
-    static constexpr float kPortalGap = 1.6f;  // from the first row's outer edge to the portal's foot
+    // A dinosaur's size at the board's scale, as in play: the tallest look, and its reach from its centre.
+    static constexpr float kDinosaurHeight = 0.95f;
+    static constexpr float kDinosaurReach = 0.7f;
 
     engine::Ref<EditorGridController> grid;
     engine::Ref<engine::UIDocument> document;
@@ -55,7 +57,12 @@ public:
         const float s = positioning->transform().localScale.x;
         const glm::vec3 board = positioning->transform().position();  // the first row's outer edge is at board.z
         const float middle = board.x + 0.5f * s * static_cast<float>(size.x);
-        const glm::vec3 foot(middle, 0.0f, board.z + kPortalGap);
+        // Set back, as play sets it, past where the first row's heads hide the ground from the camera.
+        const glm::vec3 eye = camera->transform().position();
+        const float height = kDinosaurHeight * s;
+        const float heads = board.z - 0.5f * s + kDinosaurReach * s;
+        const float hidden = eye.y > height ? heads + height * (heads - eye.z) / (eye.y - height) : heads + 2.0f * height;
+        const glm::vec3 foot(middle, 0.0f, std::max(board.z + 0.5f * s, hidden) - kPortalMin.z + 0.15f * s);
         if (portal) portal->transform().SetPosition(foot);
         if (firstRowEdge) {
             firstRowEdge->transform().SetPosition({middle, 0.0f, board.z + 0.12f * s});
@@ -69,16 +76,19 @@ public:
         addBox({board.x, board.y, board.z - s * static_cast<float>(size.y)},
                {board.x + s * static_cast<float>(size.x), board.y + 0.95f * s, board.z});
         addBox(foot + kPortalMin, foot + kPortalMax);
+        // Room kept over the portal for the label that names it.
+        const float labelHeight = label ? std::max(label->layout.height, 20.0f) + 6.0f : 0.0f;
         const glm::vec2 margin(r.width * 0.04f, r.height * 0.04f);
-        camera->FrameInside(points_, glm::vec2(r.x, r.y) + margin, glm::vec2(r.x + r.width, r.y + r.height) - margin);
+        camera->FrameInside(points_, glm::vec2(r.x, r.y) + margin,
+                            glm::vec2(r.x + r.width, r.y + r.height - labelHeight) - margin);
 
-        // The label between the first row's edge and the portal's foot, centred on the board.
+        // The label just over the portal, centred on the board.
         if (label) {
-            const glm::vec3 at = camera->WorldToScreenPoint({middle, 0.0f, board.z + 0.5f * (0.25f * s + kPortalGap + kPortalMin.z)});
-            const glm::vec2 panel = document->ScreenToPanel({at.x, at.y});
+            const glm::vec3 top = camera->WorldToScreenPoint(foot + glm::vec3(0.0f, kPortalMax.y, 0.0f));
+            const glm::vec2 panel = document->ScreenToPanel({top.x, top.y});
             const engine::Rect box = label->layout;
             label->style.left = engine::Length::Px(std::round(panel.x - area->layout.x - 0.5f * box.width));
-            label->style.top = engine::Length::Px(std::round(panel.y - area->layout.y - 0.5f * box.height));
+            label->style.top = engine::Length::Px(std::round(panel.y - area->layout.y - box.height - 4.0f));
         }
     }
 

@@ -39,18 +39,18 @@ void UIController::OfferBackToEditor(bool won) {
     if (!activePopup || !InEditorTestPlay()) return;
     engine::GameObject* card = activePopup->FindChild("Card");
     engine::GameObject* holder = card ? card : activePopup.get();
-    const auto relabel = [holder](const char* name, const char* newName, const char* text) {
+    // The buttons keep their names: scripts click them by name.
+    const auto relabel = [holder](const char* name, const char* text) {
         engine::GameObject* button = holder->FindChild(name);
         if (!button) return;
-        button->SetName(newName);
         if (engine::GameObject* label = button->FindChild("Label"))
             if (auto* t = label->GetComponent<engine::Text>()) {
                 t->SetText(text);
                 t->fontSize = 22.0f;
             }
     };
-    relabel("MainMenuButton", "BackToEditorButton", "Back to editor");
-    if (won) relabel("PlayAgainButton", "PlayAgainButton", "Play again");
+    relabel("MainMenuButton", "Back to editor");
+    if (won) relabel("PlayAgainButton", "Play again");
 }
 
 void UIController::SetTimerText(float timeLeft) {

@@ -83,8 +83,13 @@ TEST_F(EditorSideTest, ThePortalStandsBeyondTheFirstRowAsInPlay) {
         const Rect label = document->ScreenRectOf(*Element("PortalSideText"));
         const Rect area = document->ScreenRectOf(*Element("BoardArea"));
         EXPECT_TRUE(area.Contains(label.min()) && area.Contains(label.max())) << "the label stays on the board's part";
-        EXPECT_GT(label.center().y, row0);
-        EXPECT_LT(label.center().y, portalY + 1.0f);
+        EXPECT_GT(label.yMin() + 1.0f, portalY) << "the label names the portal over it";
+        // The portal's foot shows over the heads of the first row's dinosaurs, not behind them.
+        const float scale = grid->transform().localScale.x;
+        for (int x = 0; x < 3; ++x) {
+            const glm::vec3 head = grid->GetWorldPosition({x, 0}) + glm::vec3(0.0f, 0.95f * scale, 0.7f * scale);
+            EXPECT_GT(portalY, ScreenY(head)) << "behind the head of (" << x << ", 0)";
+        }
         // The portal's whole model is on the board's part of the screen too.
         const glm::vec3 foot = portal->transform().position();
         for (const glm::vec3 corner : {foot + glm::vec3(-0.9f, 1.95f, 0.35f), foot + glm::vec3(0.9f, 0.0f, -0.35f)}) {
@@ -238,10 +243,9 @@ TEST_F(EditorSideTest, ATrialSaysSoAndItsEndPopupsLeadBackToTheEditor) {
         StepSeconds(1.5f);
         ASSERT_EQ(play->CurrentState(), win ? game::GameState::Won : game::GameState::Failed);
         ASSERT_NE(world.FindObject(win ? "WinPopup" : "LosePopup"), nullptr);
-        EXPECT_EQ(world.FindObject("MainMenuButton"), nullptr) << "the trial's popup has no way to the menu";
-        EXPECT_EQ(ButtonLabel("BackToEditorButton"), "Back to editor");
+        EXPECT_EQ(ButtonLabel("MainMenuButton"), "Back to editor");
         EXPECT_EQ(ButtonLabel("PlayAgainButton"), win ? "Play again" : "Retry");
-        TapObject("BackToEditorButton");
+        TapObject("MainMenuButton");
         platform.Step();
         ASSERT_EQ(world.activeSceneName(), game::kLevelEditorScene);
         platform.Step();
@@ -298,9 +302,63 @@ TEST_F(EditorSideTest, TheDailyLevelIsNoTestPlay) {
     WinByTaps(*play);
     ASSERT_EQ(play->CurrentState(), game::GameState::Won);
     EXPECT_EQ(ButtonLabel("MainMenuButton"), "Menu");
-    EXPECT_EQ(world.FindObject("BackToEditorButton"), nullptr);
+    EXPECT_EQ(ButtonLabel("PlayAgainButton"), "Next");
     game::DailyPlay::SetMaker(nullptr);
     game::DailyPlay::SetDate("");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A save asked for while the verdict is pending
+
+// Save pressed while the solver is still out waits for its verdict; closing the popup, an edit, or
+// leaving the level drops that save, so the verdict that comes afterwards writes nothing. The
+// editor's frame is held while the presses land, so the verdict is
+// surely still out when Save is pressed and comes only when the test lets it.
+TEST_F(EditorSideTest, APendingSaveIsDroppedByClosingEditingOrLeaving) {
+    enum class Way { Wait, ClosePopup, Edit, Leave };
+    struct Case {
+        Way way;
+        const char* name;
+        bool saved;
+    };
+    for (const Case& c : {Case{Way::Wait, "waited for", true}, Case{Way::ClosePopup, "popup closed", false},
+                          Case{Way::Edit, "edited after", false}, Case{Way::Leave, "left the level", false}}) {
+        SCOPED_TRACE(c.name);
+        Write(1, WinnableLevel());
+        const LevelData before = ReadLevel("level_1");
+        Open();
+        Edit("level_1");
+        WaitForVerdict();
+        editor->SetEnabled(false);  // its frame (which polls the verdict) waits
+        TapCell(2, 2);
+        Click("InvalidCell");
+        const LevelData asked = grid->GetLevelData();
+        ASSERT_TRUE(editor->VerdictPending());
+        Click("SaveButton");
+        ASSERT_TRUE(Shown("SaveFailedPopup"));
+        EXPECT_EQ(Text("SaveFailedText"), "Checking whether level_1 can be won...");
+        switch (c.way) {
+            case Way::Wait: break;
+            case Way::ClosePopup: Click("CloseSaveFailed"); break;
+            case Way::Edit:
+                Click("CloseSaveFailed");
+                TapCell(1, 1);
+                Click("InvalidCell");
+                break;
+            case Way::Leave:
+                Click("CloseSaveFailed");
+                Click("BackToSelectionButton");
+                ASSERT_TRUE(Shown("UnsavedPopup"));
+                Click("UnsavedDiscardButton");
+                ASSERT_FALSE(editor->OnEditingScreen());
+                break;
+        }
+        editor->SetEnabled(true);
+        WaitForVerdict();
+        platform.Step();
+        EXPECT_EQ(ReadLevel("level_1"), c.saved ? asked : before);
+        EXPECT_EQ(Shown("SaveFailedPopup") && Text("SaveFailedText") == "Successfully Saved!", c.saved);
+    }
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ void BuildLevelEditor(engine::World& world) {
     strip->mesh = "Cell";
     auto stripMaterial = std::make_shared<engine::Material>();
     stripMaterial->name = "FirstRowEdge";
-    stripMaterial->color = {1.0f, 0.82f, 0.29f, 1.0f};
+    stripMaterial->color = {0.62f, 0.5f, 0.95f, 1.0f};  // the portal's colour, apart from the selection cue
     strip->sharedMaterial = stripMaterial;
 
     auto* framing = world.CreateObject("EditorBoardFraming")->AddComponent<EditorBoardFraming>();

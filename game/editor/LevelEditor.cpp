@@ -139,6 +139,9 @@ void LevelEditor::FitToScreen() {
     const bool wide = world().screenWidth() > world().screenHeight();
     root->style.flexDirection = wide ? engine::FlexDirection::Row : engine::FlexDirection::Column;
     tools->style.width = wide ? engine::Length::Px(std::clamp(width * 0.36f, 420.0f, 620.0f)) : engine::Length::Auto();
+    // Room kept for the delete question under a portrait board, so the preview stays put when it opens.
+    if (VisualElement* confirm = Find("ConfirmArea"))
+        confirm->style.height = wide ? engine::Length::Auto() : engine::Length::Px(108.0f);
     for (const char* name : {"SizeEditPopup", "ShipEditPopup", "SaveFailedPopup", "UnsavedPopup", "UnwinnablePopup"})
         if (VisualElement* popup = Find(name)) popup->style.width = engine::Length::Px(std::min(420.0f, width - 16.0f));
 }

@@ -122,14 +122,23 @@ TEST_F(EditorSideTest, TheBoardStaysPutWhileThePanelsChange) {
     for (const ScreenSize screen : kEditorScreens) {
         SCOPED_TRACE(ScreenName(screen));
         Open(screen);
-        Edit("level_1");
         platform.Step();
-        const glm::vec2 first = CellPoint(0, 0), last = CellPoint(3, 2);
+        glm::vec2 first = CellPoint(0, 0), last = CellPoint(3, 2);
         const auto expectStill = [&](const std::string& after) {
             platform.Step();
             EXPECT_LT(glm::distance(CellPoint(0, 0), first), 0.5f) << "after " << after;
             EXPECT_LT(glm::distance(CellPoint(3, 2), last), 0.5f) << "after " << after;
         };
+        // The preview on the selection screen, under the delete question.
+        Click("RemoveButton");
+        ASSERT_TRUE(Shown("ConfirmationBox"));
+        expectStill("the delete question");
+        Click("BackButton");
+        expectStill("keeping the level");
+        Edit("level_1");
+        platform.Step();
+        first = CellPoint(0, 0);
+        last = CellPoint(3, 2);
         TapCell(1, 1);
         expectStill("selecting an empty cell");
         TapCell(0, 0);

@@ -11,10 +11,11 @@ inline bool InEditorTrial() {
     return manager && manager->TrialLevel();
 }
 
-// The editor's Play only: its HUD reads "Trial" and its end popups go back to the editor.
+// The editor's Play only (not the daily level, not a player's own level from the map): its HUD
+// reads "Trial" and its end popups go back to the editor.
 inline bool InEditorTestPlay() {
     const GameManager* manager = GameManager::Instance();
-    return manager && manager->TrialLevel() && manager->DailyDate().empty();
+    return manager && manager->TrialLevel() && manager->DailyDate().empty() && manager->MyLevel() == 0;
 }
 
 }  // namespace game

@@ -273,6 +273,8 @@ TEST_F(MyLevelsTest, TheMapShowsMyLevelsWithTheirStarsAndSaysWhyABrokenOneCannot
         ASSERT_TRUE(RunUntil([play] { return play->gameState == game::GameState::Won; }, 30.0));
         EXPECT_EQ(engine::Settings::GetInt("MyLevelStars_2", 0), 3);
         ASSERT_TRUE(RunUntil([this] { return world.FindObject("PlayAgainButton") != nullptr; }, 10.0));
+        // A level from the map is no editor's trial: its popup leads to the menu, not the editor.
+        EXPECT_EQ(world.FindObject("MainMenuButton")->GetComponentInChildren<engine::Text>()->text(), "Menu");
         Tap("PlayAgainButton");
         Step();
         ASSERT_EQ(world.activeSceneName(), game::kGameplayScene);

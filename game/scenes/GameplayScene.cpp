@@ -156,7 +156,10 @@ private:
                 lo.y = std::max(lo.y, r.yMax());
         }
         // A new player's card takes its side of the free band: the pieces keep to the larger part left.
-        if (engine::GameObject* card = firstSteps ? firstSteps->card.get() : nullptr)
+        // Only until play starts (the card goes with the overlay): from the frame of the start tap
+        // on, a tap lands where the board stands for the rest of the level.
+        const bool waiting = level && level->CurrentState() != GameState::Playing;
+        if (engine::GameObject* card = firstSteps && waiting ? firstSteps->card.get() : nullptr)
             if (card->activeInHierarchy()) {
                 const engine::Rect r = engine::RectTransform::ScreenRectOf(*card);
                 const glm::vec2 cuts[4][2] = {{lo, {hi.x, std::min(hi.y, r.yMin())}},

@@ -374,6 +374,17 @@ TEST_P(UiLayoutTest, PopupsOverTheLevelTakeEveryPressUnderThem) {
     RunSeconds(1.0f);
     ExpectLaidOut("lose popup", true);
 
+    // One dinosaur home before the clock ran out: the lose popup offers a retry token too.
+    Open(PlayLevel(2, 1, {Dino(0, 0), Dino(1, 0)}, {Stage(DinosaurColor::Red, 2)}, 2.0f), 9);  // not won before
+    Start();
+    TapCell(0, 0);
+    ASSERT_TRUE(RunUntil([this] { return Shown("PurchasePopup"); }, 10.0f));
+    Click("CancelButton");
+    ASSERT_TRUE(RunUntil([this] { return PopupCount("LosePopup") == 1; }, 5.0f));
+    ASSERT_NE(world.FindObject("TokenRetryButton"), nullptr);
+    RunSeconds(1.0f);
+    ExpectLaidOut("lose popup with a retry token", true);
+
     ShortLevel();
     game::SaveNotice::Instance()->Show("the disk is full");
     Step();

@@ -22,6 +22,7 @@
 #include "game/ui/AddTimeOnLoseUI.h"
 #include "game/ui/BuyItemPopup.h"
 #include "game/ui/CapacityProgressUI.h"
+#include "game/ui/CoinBarUI.h"
 #include "game/ui/ColorMatchFeedback.h"
 #include "game/ui/PlanStrip.h"
 #include "game/ui/FirstSteps.h"
@@ -66,6 +67,7 @@ public:
     engine::Ref<engine::GameObject> benchSlots;
     engine::Ref<engine::GameObject> portalSpawn;
     std::vector<engine::Ref<engine::GameObject>> hudBars;
+    engine::Ref<FirstSteps> firstSteps;  // its card, while shown, is kept clear of the pieces too
 
     void OnDestroy() override {
         if (positioning) positioning->OnGridPositioned.Remove(this, &PlayAreaLayout::OnBoardPlaced);
@@ -153,6 +155,30 @@ private:
             else
                 lo.y = std::max(lo.y, r.yMax());
         }
+        // A new player's card takes its side of the free band: the pieces keep to the larger part left.
+        // Only until play starts (the card goes with the overlay): from the frame of the start tap
+        // on, a tap lands where the board stands for the rest of the level.
+        const bool waiting = level && level->CurrentState() != GameState::Playing;
+        if (engine::GameObject* card = firstSteps && waiting ? firstSteps->card.get() : nullptr)
+            if (card->activeInHierarchy()) {
+                const engine::Rect r = engine::RectTransform::ScreenRectOf(*card);
+                const glm::vec2 cuts[4][2] = {{lo, {hi.x, std::min(hi.y, r.yMin())}},
+                                              {{lo.x, std::max(lo.y, r.yMax())}, hi},
+                                              {lo, {std::min(hi.x, r.xMin()), hi.y}},
+                                              {{std::max(lo.x, r.xMax()), lo.y}, hi}};
+                float best = -1.0f;
+                glm::vec2 keepLo = lo, keepHi = hi;
+                for (const auto& cut : cuts) {
+                    const glm::vec2 size = glm::max(cut[1] - cut[0], glm::vec2(0.0f));
+                    if (size.x * size.y > best) {
+                        best = size.x * size.y;
+                        keepLo = cut[0];
+                        keepHi = cut[1];
+                    }
+                }
+                lo = keepLo;
+                hi = keepHi;
+            }
         const glm::vec2 margin = screen * kScreenGap;
         // A landscape window frames the play area as large as the bars allow: the camera zooms in,
         // rather than leaving the board at its portrait size in a narrow column.
@@ -216,12 +242,18 @@ void BuildPortalInfo(engine::World& world, GameObject* canvas, LevelController* 
                                 }};
 }
 
-UIController* BuildHud(engine::World& world, LevelController* level, std::vector<engine::Ref<GameObject>>& bars) {
+UIController* BuildHud(engine::World& world, LevelController* level, std::vector<engine::Ref<GameObject>>& bars,
+                       engine::Ref<FirstSteps>& firstStepsOut) {
     GameObject* canvas = ui::Canvas(world, "GameCanvas");
     // The bars keep their share of the screen however wide or tall the window is.
     canvas->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
+    // The popups have a canvas of their own over the HUD's: a popup's shade covers every control of
+    // the HUD and takes every press on them (the pause screen and the settings lie higher still).
+    GameObject* popups = ui::Canvas(world, "PopupCanvas", 5);
+    popups->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
     auto* hud = canvas->AddComponent<UIController>();
     hud->gameCanvas = canvas->GetComponent<engine::Canvas>();
+    hud->popupCanvas = popups->GetComponent<engine::Canvas>();
     hud->winPopupPrefab = PopupTemplate(true);
     hud->losePopupPrefab = PopupTemplate(false);
 
@@ -258,7 +290,8 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     GameObject* overlay = ui::Panel(world, canvas, "TapToStart", ui::kStretch, {0, 0}, {0, 0}, {0.05f, 0.08f, 0.15f, 0.45f}, "");
     auto* startButton = overlay->AddComponent<engine::Button>();
     startButton->colors.normalColor = glm::vec4(1.0f);
-    ui::Label(world, overlay, "TapToStartText", ui::kCentre, {0, -40}, {500, 90}, "Tap to start", 56.0f,
+    // In the bottom bar's place, which is free until play starts: never over the board's dinosaurs.
+    ui::Label(world, overlay, "TapToStartText", ui::kBottom, {0, 16}, {508, 84}, "Tap to start", 56.0f,
               glm::vec4(1.0f), true);
     engine::Ref<LevelController> levelRef(level);
     startButton->onClick.Add([levelRef] {
@@ -267,7 +300,7 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     hud->tapToStart = overlay;
 
     // The purchase popup and the extra-time offer that opens it when a level is lost.
-    GameObject* purchase = world.Instantiate(BuyItemPopupTemplate(), canvas);
+    GameObject* purchase = world.Instantiate(BuyItemPopupTemplate(), popups);
     auto* addTime = world.CreateObject("AddTimeOnLoseUI")->AddComponent<AddTimeOnLoseUI>();
     addTime->buyItemPopup = purchase->GetComponent<BuyItemPopup>();
     addTime->addTimeIcon = "Clock";
@@ -277,7 +310,9 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     // strip counts as a bar, so the board is framed clear of it. Its popups open over everything.
     GameObject* coinStrip = ui::Panel(world, canvas, "CoinStrip", ui::kTop, {146, -112}, {216, 58}, {0.12f, 0.16f, 0.28f, 0.6f});
     bars.push_back(coinStrip);
-    BuildCoinBar(world, coinStrip, canvas, {0, 0}, hud->coinsText.get());
+    CoinBarUI* coinBar = BuildCoinBar(world, coinStrip, popups, {0, 0}, hud->coinsText.get());
+    // The purchase popup sells coin packs itself: the coin bar lies under its shade.
+    if (auto* buy = purchase->GetComponent<BuyItemPopup>(); buy && buy->getCoinsButton) coinBar->packButtons.push_back(buy->getCoinsButton);
 
     // The pause button under the top bar's left end, in any window shape (a bar too, so the board stays clear of it), and
     // the pause screen it opens, over the whole HUD.
@@ -296,6 +331,7 @@ UIController* BuildHud(engine::World& world, LevelController* level, std::vector
     firstSteps->level = level;
     firstSteps->hud = hud;
     firstSteps->canvas = canvas;
+    firstStepsOut = firstSteps;
     return hud;
 }
 
@@ -352,7 +388,8 @@ void BuildGameplay(engine::World& world, const GameplayLayout& layout) {
     level->portalController = portal;
     level->boardAnchor = anchor;
     std::vector<engine::Ref<GameObject>> bars;
-    level->uiController = BuildHud(world, level, bars);
+    engine::Ref<FirstSteps> firstSteps;
+    level->uiController = BuildHud(world, level, bars, firstSteps);
     world.Instantiate(WinCelebrationTemplate());
 
     auto* fit = world.CreateObject("PlayAreaLayout")->AddComponent<PlayAreaLayout>();
@@ -364,6 +401,7 @@ void BuildGameplay(engine::World& world, const GameplayLayout& layout) {
     fit->benchSlots = slots;
     fit->portalSpawn = spawn;
     fit->hudBars = bars;
+    fit->firstSteps = firstSteps;
     if (fit->positioning) fit->positioning->OnGridPositioned.Add(fit, &PlayAreaLayout::OnBoardPlaced);
 }
 

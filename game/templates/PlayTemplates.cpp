@@ -129,8 +129,16 @@ engine::Prefab BuyItemPopupTemplate() {
                 coin->GetComponent<engine::Image>()->raycastTarget = false;
                 popup->costText = ui::Label(w, card, "CostText", ui::kTop, {24, -220}, {96, 52}, "0", 36.0f,
                                             {0.55f, 0.4f, 0.05f, 1.0f}, true, engine::TextAnchor::MiddleLeft);
-                popup->currentCoinsText = ui::Label(w, card, "CurrentCoins", ui::kTop, {0, -272}, {400, 36}, "Current: 0",
+                popup->currentCoinsText = ui::Label(w, card, "CurrentCoins", ui::kTop, {0, -272}, {240, 36}, "Current: 0",
                                                     22.0f, ink);
+                // More coins from here: the coin bar lies under the shade.
+                popup->getCoinsButton = ui::Button(w, card, "GetCoinsButton", ui::kTop, {152, -266}, {84, 44}, "",
+                                                   {0.3f, 0.75f, 0.35f, 1.0f});
+                GameObject* packCoin = ui::Panel(w, &popup->getCoinsButton->gameObject(), "GetCoinsCoin", {{0.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.5f}},
+                                                 {8, 0}, {30, 30}, {1.0f, 0.78f, 0.15f, 1.0f}, "Coin");
+                packCoin->GetComponent<engine::Image>()->raycastTarget = false;
+                ui::Label(w, &popup->getCoinsButton->gameObject(), "GetCoinsPlus", {{1.0f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.5f}}, {-8, 0},
+                          {34, 40}, "+", 32.0f, glm::vec4(1.0f), true);
                 popup->notEnoughCoinsText = ui::Label(w, card, "NotEnoughCoins", ui::kTop, {0, -306}, {420, 32}, "", 20.0f,
                                                       {0.85f, 0.25f, 0.3f, 1.0f}, true);
                 popup->notEnoughCoinsText->gameObject().SetActive(false);

@@ -85,7 +85,8 @@ CoinBarUI* BuildCoinBar(World& world, GameObject* parent, GameObject* popupParen
     }
     // From the right end of the parent: the shop (a dinosaur and its word), then the coin packs.
     bar->shopButton = ui::Button(world, parent, "ShopButton", kRight, {-6, 0}, {112, 48}, "", {0.98f, 0.72f, 0.25f, 1.0f});
-    Look(world, &bar->shopButton->gameObject(), "ShopLook", kLeft, {2, 0}, {46, 46}, ShopLooks()[0].model);
+    bar->shopLook = Look(world, &bar->shopButton->gameObject(), "ShopLook", kLeft, {2, 0}, {46, 46}, ShopLooks()[0].model);
+    for (const ShopLook& look : ShopLooks()) bar->lookModels.push_back(look.model);
     ui::Label(world, &bar->shopButton->gameObject(), "ShopLabel", kRight, {-10, 0}, {60, 40}, "Shop", 22.0f,
               glm::vec4(1.0f), true);
     bar->addCoinsButton = ui::Button(world, parent, "AddCoinsButton", kRight, {-124, 0}, {84, 48}, "", kGreen);

@@ -73,7 +73,7 @@ void BuyItemPopup::ShowBalance() {
 }
 
 void BuyItemPopup::OnCoinsChanged(int) {
-    // Coins bought under the open popup (the coin bar lies over its shade) make Confirm live.
+    // Coins bought over the open popup (the packs its "+" opens) make Confirm live.
     if (!IsOpen()) return;
     ShowBalance();
     if (notEnoughCoinsText && coinsSystem && coinsSystem->GetTotalCoins() >= itemCost)

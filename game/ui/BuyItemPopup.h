@@ -3,7 +3,7 @@
 // Contract for clients (the extra-time offer, the freeze refill, the hints refill):
 //  - ShowPopup fills and opens the popup with a title, a description, a price, an optional icon and
 //    two optional callbacks. The balance and the confirm button's state follow the balance while the
-//    popup is open (coins bought from the coin bar over it): the button is interactable and white
+//    popup is open (coins bought from the coin packs its own "+" button opens over it): the button is interactable and white
 //    when the balance covers the price, grey and dead otherwise.
 //  - The confirm callback runs only after the popup has taken the price through SpendCoins; it
 //    grants what was bought and never charges again. Then the popup closes.
@@ -42,6 +42,7 @@ public:
     // Per-scene references (wired by the template).
     engine::Ref<engine::Button> confirmButton;
     engine::Ref<engine::Button> cancelButton;
+    engine::Ref<engine::Button> getCoinsButton;   // opens the coin packs (the scene wires it)
     engine::Ref<engine::Text> titleText;
     engine::Ref<engine::Text> descriptionText;
     engine::Ref<engine::Text> costText;           // the price, a plain integer

@@ -4,8 +4,10 @@
 
 #include "engine/Log.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ModelImage.h"
 #include "engine/ui/Selectable.h"
 #include "game/gameplay/LevelController.h"
+#include "game/systems/AppearanceManager.h"
 #include "game/systems/CoinsRewardsSystem.h"
 #include "game/ui/PauseScreen.h"
 #include "game/ui/PressGuard.h"
@@ -23,6 +25,8 @@ void CoinBarUI::Start() {
         if (addCoinsButton) addCoinsButton->gameObject().SetActive(false);
         if (shopButton) shopButton->gameObject().SetActive(false);
         if (coinText) coinText->gameObject().SetActive(false);
+        for (const auto& b : packButtons)
+            if (b) b->gameObject().SetActive(false);
         gameObject().SetActive(false);
         return;
     }
@@ -34,6 +38,8 @@ void CoinBarUI::Start() {
     } else {
         Log::Warning("CoinBarUI: addCoinsButton is null - assign it in the inspector");
     }
+    for (const auto& b : packButtons)
+        if (b) b->onClick.Add(this, &CoinBarUI::ShowBuyCoinsPopup);
     if (shopButton) {
         shopButton->onClick.Add(this, &CoinBarUI::ShowShopPopup);
         Log::Info("CoinBarUI: Shop button setup complete");
@@ -47,6 +53,15 @@ void CoinBarUI::Start() {
     }
     if (buyCoinsPopupObject) buyCoinsPopupObject->SetActive(false);
     if (shopPopupObject) shopPopupObject->SetActive(false);
+    ShowWornLook();
+}
+
+void CoinBarUI::ShowWornLook() {
+    if (!shopLook) return;
+    const AppearanceManager* looks = AppearanceManager::Instance();
+    const int worn = looks ? looks->GetCurrentAppearanceIndex() : AppearanceManager::SavedSelection();
+    if (worn >= 0 && static_cast<size_t>(worn) < lookModels.size() && !lookModels[static_cast<size_t>(worn)].empty())
+        shopLook->mesh = lookModels[static_cast<size_t>(worn)];
 }
 
 bool CoinBarUI::PopupOpen() const {
@@ -54,6 +69,7 @@ bool CoinBarUI::PopupOpen() const {
 }
 
 void CoinBarUI::Update() {
+    ShowWornLook();  // a look changed in either shop
     const bool open = PopupOpen();
     // However a popup went (its close button, a pack bought), the click that closed it stays off the board.
     if (wasOpen && !open) PressGuard::AfterModalClosed(world());
@@ -76,6 +92,8 @@ void CoinBarUI::OnDestroy() {
     subscribed = false;
     if (addCoinsButton) addCoinsButton->onClick.Remove(this, &CoinBarUI::ShowBuyCoinsPopup);
     if (shopButton) shopButton->onClick.Remove(this, &CoinBarUI::ShowShopPopup);
+    for (const auto& b : packButtons)
+        if (b) b->onClick.Remove(this, &CoinBarUI::ShowBuyCoinsPopup);
 }
 
 void CoinBarUI::UpdateCoinText(int totalCoins) {

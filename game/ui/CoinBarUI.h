@@ -9,14 +9,21 @@
 //    a pack the balance cannot hold in full is refused (false).
 //  - While one of its popups is open in a level being played, the level stands still (time scale
 //    0), as on the pause screen; a popup's closing keeps its click off the board (PressGuard).
+//  - More buttons may open the coin packs (packButtons: the purchase popup's own, since the bar
+//    lies under its shade); they are wired and hidden with the bar's.
+//  - The shop button's picture wears the look the dinosaurs wear, and follows a change.
 //  - In a level tried out from the editor the bar and its popups are hidden.
 // Callers: its buttons, the coin-pack popup (AddCoins), scene controls (the Close operations).
 #pragma once
 
 #include "engine/World.h"
 
+#include <string>
+#include <vector>
+
 namespace engine {
 class Button;
+class ModelImage;
 class Text;
 }  // namespace engine
 
@@ -40,6 +47,9 @@ public:
     engine::Ref<engine::GameObject> buyCoinsPopupObject;  // carries BuyCoinsPopup
     engine::Ref<engine::GameObject> shopPopupObject;      // carries ShopPopup
     engine::Ref<CoinsRewardsSystem> coinsSystem;       // found before the first frame
+    std::vector<engine::Ref<engine::Button>> packButtons;  // more buttons that open the coin packs
+    engine::Ref<engine::ModelImage> shopLook;          // the shop button's dinosaur
+    std::vector<std::string> lookModels;               // its model for each look, by index
 
     void Start() override;
     void Update() override;
@@ -63,6 +73,7 @@ public:
 
 private:
     void UpdateCoinText(int totalCoins);
+    void ShowWornLook();
     void Open(engine::GameObject* popup, const char* what);
     bool subscribed = false;
     bool wasOpen = false;

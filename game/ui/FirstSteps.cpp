@@ -132,8 +132,8 @@ void FirstSteps::ShowNextCard() {
             engine::Settings::SetInt(Key(c), 1);  // once per player, however the card is put away
             engine::Settings::Save();
         }
-        // Above the overlay's words, so a tap in the middle still starts the level.
-        GameObject* panel = ui::Panel(world(), overlay, "FirstStepsCard", ui::kTop, {0, -184}, {460, 282},
+        // Over the overlay, off its middle and its words, so a tap in the middle still starts the level.
+        GameObject* panel = ui::Panel(world(), overlay, "FirstStepsCard", ui::kBottom, {0, 110}, {460, 282},
                                       {0.98f, 0.97f, 0.93f, 1.0f});
         panel->AddComponent<engine::Button>()->colors.normalColor = glm::vec4(1.0f);  // a tap on it is no start
         GameObject* picture = world().CreateObject("FirstStepsPicture", panel);
@@ -152,8 +152,23 @@ void FirstSteps::ShowNextCard() {
             if (self) self->DismissCard();
         });
         card = panel;
+        PlaceCard();
         return;
     }
+}
+
+void FirstSteps::PlaceCard() {
+    auto* rt = card ? card->GetComponent<engine::RectTransform>() : nullptr;
+    GameObject* overlay = card ? card->parent() : nullptr;
+    if (!rt || !overlay) return;
+    const engine::Rect room = engine::RectTransform::LocalRectOf(*overlay);
+    // A wide window has room beside the board: the card stands at its left side, the board beside
+    // it. A tall one keeps it above the words at the bottom, the board above it (the camera frames
+    // the board clear of the card either way).
+    const bool wide = room.width >= 1.2f * room.height;
+    const glm::vec2 anchor = wide ? glm::vec2(0.0f, 0.5f) : glm::vec2(0.5f, 0.0f);
+    rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
+    rt->SetAnchoredPosition(wide ? glm::vec2(24.0f, 0.0f) : glm::vec2(0.0f, 110.0f));
 }
 
 void FirstSteps::DismissCard() {
@@ -192,6 +207,7 @@ void FirstSteps::PlaceHand() {
 }
 
 void FirstSteps::Update() {
+    PlaceCard();  // the window may have changed shape
     const bool pointing = !tapped_ && level && level->currentLevel == 1 && level->CurrentState() == GameState::Playing;
     if (!pointing) {
         if (hand) world().Destroy(hand.get());

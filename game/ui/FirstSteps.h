@@ -3,8 +3,9 @@
 // On level 1 a pointing hand hovers over a dinosaur that can walk out (one the portal takes, if
 // any) from the start of play until the first tap on a dinosaur. The first level a player meets
 // with a tunnel, with a hidden dinosaur, with holes in the board, or with a bench of one slot shows
-// one card (a small picture and one sentence) on the tap-to-start overlay, above its words, so the
-// tap that starts the level is the same as ever; "Got it" puts the card away, and so does the start.
+// one card (a small picture and one sentence) on the tap-to-start overlay, off its middle and its
+// words (beside the board in a wide window, under it in a tall one), so the tap that starts the
+// level is the same as ever; "Got it" puts the card away, and so does the start.
 // Each card is shown once per player: a settings key each ("FirstSteps_<Card>", 1 once shown). A
 // level with several new things shows the first of them; the next shows when the card is put away.
 #pragma once
@@ -48,6 +49,7 @@ public:
 
 private:
     void ShowNextCard();
+    void PlaceCard();
     void PlaceHand();
     void OnTap();
     bool tapped_ = false;

@@ -1,7 +1,12 @@
 #include "game/ui/SaveNotice.h"
 
+#include <optional>
+#include <vector>
+
 #include "engine/Settings.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Selectable.h"
 #include "game/templates/PlayTemplates.h"
 
 namespace game {
@@ -40,6 +45,7 @@ void SaveNotice::OnDestroy() {
 
 void SaveNotice::Update() {
     if (!IsShowing()) return;
+    PlaceCard();
     remaining_ -= world().deltaTime();
     if (remaining_ <= 0.0f) Hide();
 }
@@ -59,6 +65,7 @@ void SaveNotice::ShowText(const std::string& text) {
         messageText->SetText(text);
         FitText();
     }
+    PlaceCard();
     remaining_ = showSeconds;
 }
 
@@ -71,6 +78,32 @@ void SaveNotice::ShowUnreadable() {
     if (!IsShowing()) unreadable_.clear();
     for (const std::string& what : found) unreadable_ += (unreadable_.empty() ? "" : ", ") + what;
     ShowText(UNREADABLE_PREFIX + unreadable_);
+}
+
+void SaveNotice::PlaceCard() {
+    auto* rt = panel ? panel->GetComponent<engine::RectTransform>() : nullptr;
+    const engine::Canvas* canvas = panel ? engine::CanvasOf(*panel) : nullptr;
+    if (!rt || !canvas) return;
+    // The controls a press reaches now (not those under a popup's shade).
+    std::vector<engine::Rect> live;
+    for (const engine::Selectable* s : world().FindObjectsOfType<engine::Selectable>()) {
+        const engine::GameObject& o = s->gameObject();
+        if (!s->enabled() || !o.activeInHierarchy() || engine::CanvasOf(o) == canvas) continue;
+        const engine::Rect r = engine::RectTransform::ScreenRectOf(o);
+        const std::optional<engine::UIRaycastHit> top = engine::EventSystem::Raycast(world(), r.center());
+        if (top && top->selectable == s) live.push_back(r);
+    }
+    // Over the top bar, or the first place under it that covers none of them.
+    const float height = engine::RectTransform::LocalRectOf(canvas->gameObject()).height;
+    for (float y = topOffset; y - rt->sizeDelta.y > -height; y -= 8.0f) {
+        rt->SetAnchoredPosition({0.0f, y});
+        const engine::Rect card = engine::RectTransform::ScreenRectOf(*panel);
+        bool free = true;
+        for (const engine::Rect& r : live)
+            free = free && !(card.xMin() < r.xMax() && r.xMin() < card.xMax() && card.yMin() < r.yMax() && r.yMin() < card.yMax());
+        if (free) return;
+    }
+    rt->SetAnchoredPosition({0.0f, topOffset});
 }
 
 void SaveNotice::FitText() {
@@ -107,7 +140,7 @@ engine::Prefab SaveNoticeTemplate() {
                 // Laid out like the HUD, so the card sits exactly over the top bar on any screen.
                 root->GetComponent<engine::Canvas>()->screenMatch = engine::CanvasScreenMatch::Expand;
                 engine::GameObject* card =
-                    ui::Panel(w, root, "SaveNoticeCard", ui::kTop, {0, -16}, {508, 92}, {0.72f, 0.2f, 0.22f, 0.96f});
+                    ui::Panel(w, root, "SaveNoticeCard", ui::kTop, {0, SaveNotice::kTopOffset}, {508, 92}, {0.72f, 0.2f, 0.22f, 0.96f});
                 card->GetComponent<engine::Image>()->raycastTarget = false;
                 engine::Text* text = ui::Label(w, card, "SaveNoticeText", ui::kStretch, {0, 0}, {-32, -12}, "", 22.0f,
                                                glm::vec4(1.0f), true);

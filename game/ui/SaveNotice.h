@@ -1,7 +1,8 @@
 // SaveNotice: tells the player when progress could not be saved. Without it a failed save (a full
 // disk, a read-only data folder) looks like any other win, and the progress is gone at the next
 // start. It listens to every save of the settings store: a failed one shows "Progress could not
-// be saved: <reason>" over the top HUD bar for a few seconds; a later save that works takes it
+// be saved: <reason>" over the top HUD bar for a few seconds (or lower, on the first place that
+// covers no control a press would reach: the menu has its coin bar up there); a later save that works takes it
 // down at once. One persistent instance lives across scene loads (a later copy removes itself).
 // Callers: AddPersistentInstances brings it into every scene.
 #pragma once
@@ -25,6 +26,8 @@ public:
     float showSeconds = 6.0f;         // long enough to read two lines, short enough not to linger
     float baseFontSize = 22.0f;
     float minFontSize = 12.0f;        // the type shrinks down to this for a long reason
+    static constexpr float kTopOffset = -16.0f;  // over the HUD's top bar
+    float topOffset = kTopOffset;
     engine::Ref<engine::GameObject> panel;
     engine::Ref<engine::Text> messageText;
 
@@ -45,6 +48,7 @@ private:
     void ShowText(const std::string& text);
     std::string unreadable_;   // what the notice on show names as unreadable
     void FitText();
+    void PlaceCard();
     static engine::Ref<SaveNotice>& InstanceRef();
 
     float remaining_ = 0.0f;

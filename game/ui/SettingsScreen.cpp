@@ -90,6 +90,7 @@ engine::Prefab SettingsScreenTemplate() {
                 ui::Label(w, card, "SettingsTitle", ui::kTop, {0, -24}, {420, 64}, "Settings", 44.0f,
                           glm::vec4(0.95f, 0.55f, 0.1f, 1.0f), true);
 
+                // Every control keeps a clear margin inside the card's right edge.
                 float y = -110.0f;
                 const auto row = [&](const std::string& name, const std::string& caption) {
                     ui::Label(w, card, name + "Caption", ui::kTop, {-110, y}, {220, 70}, caption, 26.0f, ink, true,
@@ -99,9 +100,9 @@ engine::Prefab SettingsScreenTemplate() {
                 const auto stepper = [&](const std::string& name, const std::string& caption, const char* key,
                                          engine::Ref<engine::Text>& value) {
                     row(name, caption);
-                    engine::Button* down = ui::Button(w, card, name + "Down", ui::kTop, {70, y - 7}, {56, 56}, "-", blue, 34.0f);
-                    value = ui::Label(w, card, name + "Value", ui::kTop, {140, y}, {80, 70}, "", 28.0f, ink, true);
-                    engine::Button* up = ui::Button(w, card, name + "Up", ui::kTop, {210, y - 7}, {56, 56}, "+", blue, 34.0f);
+                    engine::Button* down = ui::Button(w, card, name + "Down", ui::kTop, {48, y - 7}, {56, 56}, "-", blue, 34.0f);
+                    value = ui::Label(w, card, name + "Value", ui::kTop, {118, y}, {80, 70}, "", 28.0f, ink, true);
+                    engine::Button* up = ui::Button(w, card, name + "Up", ui::kTop, {188, y - 7}, {56, 56}, "+", blue, 34.0f);
                     down->onClick.Add([ref, key] {
                         if (ref) ref->StepVolume(key, -SettingsScreen::VOLUME_STEP);
                     });
@@ -114,7 +115,7 @@ engine::Prefab SettingsScreenTemplate() {
                 const auto choice = [&](const std::string& name, const std::string& caption,
                                         engine::Ref<engine::Text>& value, std::function<void()> change) {
                     row(name, caption);
-                    engine::Button* b = ui::Button(w, card, name + "Toggle", ui::kTop, {140, y - 7}, {196, 56}, "", blue, 24.0f);
+                    engine::Button* b = ui::Button(w, card, name + "Toggle", ui::kTop, {118, y - 7}, {196, 56}, "", blue, 24.0f);
                     if (engine::GameObject* label = b->gameObject().FindChild("Label")) value = label->GetComponent<engine::Text>();
                     b->onClick.Add(std::move(change));
                     y -= 86.0f;

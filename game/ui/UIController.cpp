@@ -158,7 +158,7 @@ void UIController::LevelFailedNoMoves() {
 void UIController::ShowPopup(const engine::Prefab& prefab) {
     if (activePopup) world().Destroy(activePopup.get());
     HideHUD();
-    engine::GameObject* parent = gameCanvas ? &gameCanvas->gameObject() : nullptr;
+    engine::GameObject* parent = popupCanvas ? &popupCanvas->gameObject() : gameCanvas ? &gameCanvas->gameObject() : nullptr;
     activePopup = world().Instantiate(prefab, parent);
 }
 

@@ -24,6 +24,7 @@ public:
 
     // Per-scene settings.
     engine::Ref<engine::Canvas> gameCanvas;
+    engine::Ref<engine::Canvas> popupCanvas;  // over the HUD's; the end-of-level popups open there
     engine::Prefab winPopupPrefab;
     engine::Prefab losePopupPrefab;
     engine::Ref<engine::GameObject> tapToStart;

@@ -116,7 +116,10 @@ TEST_F(HudSceneTest, WinThenLoseLeavesOnlyTheLosePopup) {
     EXPECT_EQ(PopupCount("WinPopup"), 0u);
     EXPECT_EQ(PopupCount("LosePopup"), 1u);
     ASSERT_TRUE(hud->activePopup);
-    EXPECT_EQ(hud->activePopup->parent(), &hud->gameCanvas->gameObject());
+    // On the popups' canvas, drawn over the HUD's.
+    ASSERT_TRUE(hud->popupCanvas);
+    EXPECT_EQ(hud->activePopup->parent(), &hud->popupCanvas->gameObject());
+    EXPECT_GT(hud->popupCanvas->sortingOrder, hud->gameCanvas->sortingOrder);
     EXPECT_FALSE(hud->BottomBar->activeSelf());
 }
 

@@ -39,17 +39,20 @@
 #include "platform/assets/Models.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TempContent.h"
+#include "tests/game/LayoutHelpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Rect;
 
-struct Screen {
-    int width;
-    int height;
-};
-const Screen kScreens[] = {{540, 960}, {1280, 720}, {1920, 1080}, {1024, 768}, {3840, 2160}, {360, 640}, {720, 1600}};
+using layout_test::kScreens;
+using layout_test::ModelOf;
+using layout_test::Overlap;
+using layout_test::Project;
+using layout_test::Screen;
+using layout_test::ScreenBoxOf;
+using layout_test::Show;
 
 fs::path ShippedLevel(int n) {
     return fs::path(QL_SOURCE_CONTENT_DIR) / "Assets/Resources/Levels" / ("level_" + std::to_string(n) + ".json");
@@ -64,36 +67,6 @@ std::vector<int> ShippedLevels() {
     std::vector<int> numbers;
     for (int n = 1; fs::exists(ShippedLevel(n)); ++n) numbers.push_back(n);
     return numbers;
-}
-
-bool Overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
-}
-std::string Show(const Rect& r) {
-    std::ostringstream out;
-    out << "[" << r.xMin() << ".." << r.xMax() << " x " << r.yMin() << ".." << r.yMax() << "]";
-    return out.str();
-}
-
-// The screen box of a model-space box placed by a world matrix.
-Rect Project(const engine::Camera& camera, const glm::mat4& toWorld, glm::vec3 lo, glm::vec3 hi) {
-    glm::vec2 a(INFINITY), b(-INFINITY);
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-        const glm::vec2 p(camera.WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(corner, 1.0f))));
-        a = glm::min(a, p);
-        b = glm::max(b, p);
-    }
-    return Rect::FromMinMax(a, b);
-}
-
-const assets::Model& ModelOf(const engine::GameObject& object) {
-    const auto* mesh = object.GetComponent<engine::MeshRenderer>();
-    return assets::ModelLibrary::FindOrBox(mesh ? mesh->mesh : std::string());
-}
-Rect ScreenBoxOf(const engine::Camera& camera, const engine::GameObject& object) {
-    const assets::Model& model = ModelOf(object);
-    return Project(camera, object.transform().localToWorldMatrix(), model.boundsMin, model.boundsMax);
 }
 
 // A dinosaur standing at a point of the board or the bench, turned any way: the box that holds its

@@ -28,6 +28,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include "engine/Background.h"
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
@@ -880,8 +881,19 @@ struct BrowserLoop {
     uint64_t lastSignature = 0, lastEmitted = 0;
     Clock::time_point last = Clock::now(), lastChange = Clock::now(), lastInputSeen = Clock::now();
     int frames = 0, sinceDrawn = 0, framesSinceChange = 6, skipped = 0;
-    bool idle = false;
+    bool idle = false, throttled = false;
     float undrawnTime = 0.0f;
+
+    // A still screen asks the browser for no display frames at all (each one costs the browser's
+    // compositor even when nothing is drawn): the loop runs on a timer at the still screen's tick
+    // rate instead, and goes back to the display's frames as soon as anything moves or is touched
+    // (the events wait at most one tick, as they do on the desktop's still screen).
+    void Throttle(bool still, int tickFrames) {
+        if (still == throttled) return;
+        throttled = still;
+        if (still) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 * tickFrames / 60);
+        else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    }
 
     void Step() {
         const double t0 = emscripten_get_now();
@@ -891,7 +903,9 @@ struct BrowserLoop {
         const bool touched = window.lastInput_ != lastInputSeen;
         lastInputSeen = window.lastInput_;
         constexpr int kIdleTickFrames = 3;
-        if (idle && !touched && !window.dirty_ && ++skipped < kIdleTickFrames) {
+        // Sliced work (the solver thinking) gets a slice every frame, even on a still screen.
+        if (idle && !throttled && !touched && !window.dirty_ && !engine::SlicedWorkMark::AnyPending() &&
+            ++skipped < kIdleTickFrames) {
             gBrowserStats.busyMs += emscripten_get_now() - t0;
             return;
         }
@@ -924,6 +938,7 @@ struct BrowserLoop {
         const double still = std::min(std::chrono::duration<double>(now - lastChange).count(),
                                       std::chrono::duration<double>(now - window.lastInput_).count());
         idle = still > kIdleAfter && !sparkling && !changed && !window.dirty_;
+        Throttle(idle && !engine::SlicedWorkMark::AnyPending(), kIdleTickFrames);
         const bool calm = !idle && still > kCalmAfter && !changed && !window.dirty_ && ++sinceDrawn < kCalmDrawFrames;
         if (idle || calm) undrawnTime += world->deltaTime();
         if (idle) undrawnTime = 0.0f;

@@ -36,7 +36,8 @@ enum class SolveRunMode { Thread, Slices };
 
 class BackgroundSolver {
 public:
-    static constexpr double kSliceSeconds = 0.008;  // of each frame, in Slices mode
+    // Of each frame, in Slices mode: half of a 60 Hz frame, so the frame's own work still fits.
+    static constexpr double kSliceSeconds = 0.008;
 
     BackgroundSolver();  // Thread where the platform has threads, Slices where it has none
     explicit BackgroundSolver(SolveRunMode mode, double sliceSeconds = kSliceSeconds);

@@ -983,7 +983,11 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     loop->world = &world;
     loop->options = options;
     if (!loop->window.Create(world, options, false)) return 1;
+    // The game's start before its first frame (the sounds made, the first scene loaded), timed for
+    // the page's figures: the page's one thread does it in one go.
+    const double opened = emscripten_get_now();
     if (options.whenOpen) options.whenOpen(world);
+    engine::Log::Info("Window: first scene ready in " + std::to_string(static_cast<int>(emscripten_get_now() - opened)) + " ms");
     emscripten_set_main_loop_arg(BrowserFrame, loop, 0, true);
     return 0;
 }

@@ -881,13 +881,13 @@ struct BrowserLoop {
     uint64_t lastSignature = 0, lastEmitted = 0;
     Clock::time_point last = Clock::now(), lastChange = Clock::now(), lastInputSeen = Clock::now();
     int frames = 0, sinceDrawn = 0, framesSinceChange = 6, skipped = 0;
-    bool idle = false, throttled = false;
+    bool idle = false, throttled = false, ended = false;
     float undrawnTime = 0.0f;
 
     // A still screen asks the browser for no display frames at all (each one costs the browser's
     // compositor even when nothing is drawn): the loop runs on a timer at the still screen's tick
     // rate instead, and goes back to the display's frames as soon as anything moves or is touched
-    // (the events wait at most one tick, as they do on the desktop's still screen).
+    // (the page calls ql_web_wake on a touch, so the game sees it at once, as on the desktop).
     void Throttle(bool still, int tickFrames) {
         if (still == throttled) return;
         throttled = still;
@@ -921,6 +921,7 @@ struct BrowserLoop {
         ++gBrowserStats.ticks;
         if (world->IsQuitRequested()) {
             // A page cannot close itself: the loop ends and the page offers to start again.
+            ended = true;
             emscripten_cancel_main_loop();
             EM_ASM({ if (Module.qlEnded) Module.qlEnded(); });
             return;
@@ -962,7 +963,15 @@ struct BrowserLoop {
 
 void BrowserFrame(void* loop) { static_cast<BrowserLoop*>(loop)->Step(); }
 
+BrowserLoop* gLoop = nullptr;
+
 }  // namespace
+
+// A touch, click or key on the page, after the browser has handed it to SDL: on a still screen the
+// frame runs now rather than at the timer's next tick (the timer's frame then follows as usual).
+extern "C" EMSCRIPTEN_KEEPALIVE void ql_web_wake() {
+    if (gLoop && gLoop->throttled && !gLoop->ended) gLoop->Step();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE double ql_web_stat(int which) {
     switch (which) {
@@ -980,6 +989,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double ql_web_stat(int which) {
 int RunWindowed(engine::World& world, const WindowOptions& options) {
     world.MakeCurrent();
     auto* loop = new BrowserLoop();  // lives as long as the page
+    gLoop = loop;
     loop->world = &world;
     loop->options = options;
     if (!loop->window.Create(world, options, false)) return 1;

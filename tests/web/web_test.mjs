@@ -192,9 +192,9 @@ function winningTaps(n) {
 
 // A board packed with four colours and, in the far corner, the one red the first ship wants: the
 // path to it is longer than the bench, so it can never be won, and only a whole search of the
-// bench's orders shows it (a few hundred thousand states, a few tenths of a second of the desktop
+// bench's orders shows it (about 145,000 states, a few tenths of a second of the desktop
 // solver's time).
-function hardLevel(columns = 10, rows = 10, bench = 8) {
+function hardLevel(columns = 9, rows = 10, bench = 8) {
   const dinosaurs = [], counts = [0, 0, 0, 0, 0];
   for (let y = 0; y < rows; y++)
     for (let x = 0; x < columns; x++) {
@@ -377,14 +377,15 @@ try {
     const longest = Math.max(...gaps);
     const spent = gaps.reduce((a, b) => a + b, 0);
     check(verdict === desktop, `the page's verdict is the desktop's ("${verdict}")`);
-    check(spent > 250 && ticks > 10,
+    check(spent > 300 && gaps.length >= 10 && ticks >= 10,
           `the verdict took long enough to show the page kept going (${spent.toFixed(0)} ms, ${gaps.length} display frames, ${ticks} game frames, ${drawn} drawn)`);
-    // The search in one go would stop the page for the whole of it (half a second and more); a frame
-    // that draws the editor's board takes up to 150 ms of software WebGL here, slice or no slice,
-    // while a frame that only thinks keeps the display's pace.
+    // The search in one go stops the page for the whole of it: one gap nearly as long as the wait.
+    // In slices, a frame that only thinks keeps the display's pace, and the longest gaps are the
+    // frames that draw the editor's board (up to 100-220 ms of software WebGL on a busy machine,
+    // slice or no slice), so the longest is measured against the wait rather than a fixed figure.
     const typical = [...gaps].sort((a, b) => a - b)[Math.floor(gaps.length / 2)];
-    check(longest < 200 && typical < 40,
-          `display frames kept coming while the solver thought: the longest gap ${longest.toFixed(0)} ms, the median ${typical.toFixed(0)} ms`);
+    check(longest < spent / 3 && typical < 50,
+          `display frames kept coming while the solver thought: the longest gap ${longest.toFixed(0)} ms of ${spent.toFixed(0)} ms, the median ${typical.toFixed(0)} ms`);
   } else {
     throw new Error("unknown case " + testCase);
   }

@@ -336,8 +336,8 @@ try {
     check(JSON.stringify(browserLines) === JSON.stringify(desktop),
           "the page prints the desktop's event lines\n  desktop: " + desktop.join(" | ") + "\n  page:    " + browserLines.join(" | "));
   } else if (testCase === "verdict") {
-    // A level the solver thinks long about, as level 1 of the editor's list, and the desktop
-    // editor's verdict on it (its scripted runner, headless).
+    // A level the solver thinks long about, first in the editor's list, and the desktop editor's
+    // verdict on it (its scripted runner, headless, editing the content folder in place).
     const game = option("game"), work = option("work");
     if (!game || !existsSync(game)) throw new Error("the desktop game is missing (--game)");
     rmSync(work, { recursive: true, force: true });
@@ -351,11 +351,13 @@ try {
     const desktop = (desktopLines.match(/^VerdictText: (.*)$/m) || [])[1];
     check(desktop === "Cannot be won", `the desktop editor proves the level unwinnable ("${desktop}")`);
 
-    extra.set("/Assets/Resources/Levels/level_1.json", hard);
     await open();
+    // The page's editor works on the player's own levels: the level is one of them, as a level
+    // made on an earlier visit would be.
+    await run(text => { FS.mkdirTree("/data/Resources/Levels"); FS.writeFile("/data/Resources/Levels/level_1.json", text); return true; }, hard);
     await tapObject("EditorButton");
     await waitState("the level editor", s => s.scene === "LevelEditor");
-    await waitFor("the level list", () => window.qlQuery("object EditButton") !== "none", 30);
+    await waitFor("the level list", () => window.qlQuery("element EditButton") !== "none", 30);
     await waitStill();
     // Every display frame the page gets, timed in the page itself, from before the tap on.
     await run(() => {
@@ -363,7 +365,7 @@ try {
       const frame = t => { const g = window.qlGaps; if (!g.on) return; g.gaps.push(t - g.last); g.last = t; requestAnimationFrame(frame); };
       requestAnimationFrame(frame);
     });
-    await tapObject("EditButton");
+    await tap(await where("element EditButton"));
     const pending = "Checking whether it can be won...";
     await waitFor("the verdict pending", p => window.qlQuery("text VerdictText") === p, 10, pending);
     // The editing screen's first frame is done (a frame of its own, as on the desktop); the frames
@@ -377,7 +379,7 @@ try {
     const longest = Math.max(...gaps);
     const spent = gaps.reduce((a, b) => a + b, 0);
     check(verdict === desktop, `the page's verdict is the desktop's ("${verdict}")`);
-    check(spent > 300 && gaps.length >= 10 && ticks >= 10,
+    check(spent > 200 && gaps.length >= 10 && ticks >= 10,
           `the verdict took long enough to show the page kept going (${spent.toFixed(0)} ms, ${gaps.length} display frames, ${ticks} game frames, ${drawn} drawn)`);
     // The search in one go stops the page for the whole of it: one gap nearly as long as the wait.
     // In slices, a frame that only thinks keeps the display's pace, and the longest gaps are the

@@ -5,8 +5,9 @@
 //  - Attach makes one persistent object with the bot (a second Attach returns the first bot). It
 //    plays every "Gameplay" scene that loads from then on, and the one already open when attached.
 //  - Once the level controller has loaded its level, the bot asks the solver for a winning order.
-//    The solver works on its own thread within solverOptions' time and memory limits; the game
-//    keeps running its frames meanwhile and the answer is taken up at a later frame (status
+//    The solver works on its own thread (in the browser: a slice each frame) within solverOptions'
+//    time and memory limits; the game keeps running its frames meanwhile and the answer is taken
+//    up at a later frame (status
 //    "waiting" until then). Without an order it stops there (status "unsolvable" or "unknown") and
 //    leaves the level untouched. A new level or the bot's end cancels a solve still running.
 //  - With one it taps the tap-to-start overlay, then each planned dinosaur: press, one frame,

@@ -1,9 +1,10 @@
 #include "game/solver/BackgroundSolver.h"
 
-#include <functional>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
+
+#include "engine/Background.h"
 
 namespace game {
 
@@ -14,43 +15,52 @@ struct BackgroundSolver::Job {
     BackgroundSolveAnswer answer;
     std::atomic<bool> cancelled{false};
     std::thread worker;
-#ifdef __EMSCRIPTEN__
-    std::function<void()> deferred;  // no threads in the browser: the search runs at the next Poll
-#endif
+    std::optional<SlicedSolve> sliced;  // Slices: the search, one slice at each Poll
+    std::optional<engine::SlicedWorkMark> mark;
 };
 
-BackgroundSolver::BackgroundSolver() = default;
+BackgroundSolver::BackgroundSolver() : BackgroundSolver(engine::kHasThreads ? SolveRunMode::Thread : SolveRunMode::Slices) {}
+
+BackgroundSolver::BackgroundSolver(SolveRunMode mode, double sliceSeconds) : mode_(mode), sliceSeconds_(sliceSeconds) {}
 
 BackgroundSolver::~BackgroundSolver() { Cancel(); }
 
 void BackgroundSolver::Start(const LevelData& level, const SolverOptions& options) {
     Cancel();
     auto job = std::make_shared<Job>();
-    auto search = [job, level, options] {
-        // The search looks at the job's flag, so a Cancel ends it within a few states.
-        SolverOptions own = options;
-        own.cancel = &job->cancelled;
-        BackgroundSolveAnswer answer;
-        answer.result = LevelSolver::SolveLevel(level, own, &answer.error);
-        std::lock_guard<std::mutex> lock(job->mutex);
-        job->answer = std::move(answer);
-        job->ready = true;
-    };
-#ifdef __EMSCRIPTEN__
-    // The frame that asked is drawn first; the search then runs within its own time and memory
-    // limits on the page's one thread, in the frame that next asks for the answer.
-    job->deferred = std::move(search);
-#else
-    job->worker = std::thread(std::move(search));
-#endif
+    // The search looks at the job's flag, so a Cancel ends it within a few states.
+    SolverOptions own = options;
+    own.cancel = &job->cancelled;
+    if (mode_ == SolveRunMode::Slices) {
+        // The frame that asked is drawn first; the search then runs a slice in each frame that
+        // asks for the answer, so the page keeps drawing while it thinks.
+        std::optional<Puzzle> puzzle = Puzzle::FromLevel(level, &job->answer.error);
+        if (puzzle) {
+            job->sliced.emplace(*puzzle, own);
+            job->mark.emplace();
+        } else {
+            job->ready = true;
+        }
+    } else {
+        job->worker = std::thread([job, level, own] {
+            BackgroundSolveAnswer answer;
+            answer.result = LevelSolver::SolveLevel(level, own, &answer.error);
+            std::lock_guard<std::mutex> lock(job->mutex);
+            job->answer = std::move(answer);
+            job->ready = true;
+        });
+    }
     job_ = std::move(job);
 }
 
 std::optional<BackgroundSolveAnswer> BackgroundSolver::Poll() {
     if (!job_) return std::nullopt;
-#ifdef __EMSCRIPTEN__
-    if (job_->deferred) std::exchange(job_->deferred, nullptr)();
-#endif
+    if (job_->sliced && job_->sliced->Run(sliceSeconds_)) {
+        job_->answer.result = job_->sliced->TakeResult();
+        job_->sliced.reset();
+        job_->mark.reset();
+        job_->ready = true;
+    }
     {
         std::lock_guard<std::mutex> lock(job_->mutex);
         if (!job_->ready) return std::nullopt;
@@ -64,9 +74,6 @@ std::optional<BackgroundSolveAnswer> BackgroundSolver::Poll() {
 void BackgroundSolver::Cancel() {
     if (!job_) return;
     job_->cancelled = true;
-#ifdef __EMSCRIPTEN__
-    job_->deferred = nullptr;  // never run, and no longer holding its job
-#endif
     if (job_->worker.joinable()) job_->worker.join();
     job_.reset();
 }

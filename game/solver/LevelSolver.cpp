@@ -567,141 +567,207 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace
-
-SolveResult LevelSolver::Solve(const Puzzle& puzzle, const SolverOptions& options) {
-    const Clock::time_point started = Clock::now();
-    SolveResult result;
-    const PuzzleState& start = puzzle.InitialState();
-    if (start.IsWon()) {
-        result.status = SolveStatus::Solved;
-        result.statesSearched = 1;
-        return result;
+// The whole walk, resumable: Run searches until its slice ends and returns with everything kept,
+// so the next Run goes on from the same state in the same order. Run without a slice is the one-go
+// search. The time limit counts only the time spent inside Run, so a search cut into slices stops
+// where the same search in one go would.
+class Search {
+public:
+    Search(const Puzzle& puzzle, const SolverOptions& options)
+        : puzzle_(puzzle), options_(options), memory_(options.memoryBytes), board_(puzzle), tables_{memory_, 0},
+          states_(memory_), stack_(memory_), taps_(memory_), queue_(memory_), sortKeys_(memory_),
+          visited_(static_cast<std::size_t>(board_.KeyWords()), memory_) {
+        const Clock::time_point started = Clock::now();
+        Begin();
+        spent_ += Clock::now() - started;
     }
 
-    MemoryBudget memory(options.memoryBytes);
-    const auto stop = [&](SolveLimit limit) {
-        result.status = SolveStatus::Unknown;
-        result.stoppedBy = limit;
-        result.peakMemoryBytes = memory.Peak();
-        return result;
-    };
-    const Board board(puzzle);
-    if (!memory.Take(board.TableBytes())) return stop(SolveLimit::Memory);
-    struct GiveBack {
-        MemoryBudget& memory;
-        std::size_t bytes;
-        ~GiveBack() { memory.Give(bytes); }
-    } tables{memory, board.TableBytes()};
+    bool Done() const { return done_; }
+    SolveResult& Result() { return result_; }
 
-    // Each tap takes one dinosaur off the board or out of a tunnel, so the walk is never deeper than
-    // the level has dinosaurs.
-    std::size_t dinosaurs = static_cast<std::size_t>(start.BoardDinosaurCount());
-    for (size_t t = 0; t < puzzle.Tunnels().size(); ++t)
-        if (puzzle.Tunnels()[t].exitIndex >= 0) dinosaurs += puzzle.Tunnels()[t].queue.size() - static_cast<size_t>(start.Released(t));
-    const std::size_t frames = dinosaurs + 2;
-    const std::size_t frameWords = static_cast<std::size_t>(board.FrameWords());
+    // Searches until the answer is known or `slice` has passed; true once the answer is known.
+    bool Run(std::optional<Clock::duration> slice) {
+        if (done_) return true;
+        const Clock::time_point began = Clock::now();
+        const bool timed = options_.seconds < 1e9;
+        const Clock::duration allowed = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, timed ? options_.seconds : 0.0)));
+        const Clock::time_point deadline = timed ? began + (allowed - spent_) : Clock::time_point::max();
+        const Clock::time_point sliceEnd = slice ? began + *slice : Clock::time_point::max();
+        // A slice is a few milliseconds: the clock is read more often than in one go, and a slice
+        // of no time takes one tap.
+        const std::uint64_t checkMask = !slice ? 1023 : slice->count() > 0 ? 63 : 0;
+        std::uint64_t rounds = 0;
+        while (depth_ > 0 && limit_ == SolveLimit::None) {
+            if (options_.cancel && options_.cancel->load(std::memory_order_relaxed)) {
+                limit_ = SolveLimit::Cancelled;
+                break;
+            }
+            if ((rounds++ & checkMask) == 0 && (timed || slice)) {
+                const Clock::time_point now = Clock::now();
+                if (timed && now >= deadline) {
+                    limit_ = SolveLimit::Time;
+                    break;
+                }
+                if (rounds > 1 && now >= sliceEnd) {
+                    spent_ += now - began;
+                    return false;
+                }
+            }
+            if (Step()) return true;
+        }
+        result_.statesSearched = Searched();
+        if (limit_ != SolveLimit::None) {
+            Stop(limit_);
+        } else {
+            result_.status = SolveStatus::Unsolvable;
+            result_.peakMemoryBytes = memory_.Peak();
+            done_ = true;
+        }
+        return true;
+    }
 
+private:
     struct Frame {
         std::uint32_t tapBegin;
         std::uint32_t tapEnd;
         std::uint32_t next;
         std::uint16_t cameBy;  // the cell tapped to get here
     };
-    Buffer<Word> states(memory);            // frameWords per frame, plus one scratch way-out map
-    Buffer<Frame> stack(memory);
-    Buffer<std::uint16_t> taps(memory);     // the tap lists of every frame on the stack
-    Buffer<std::uint16_t> queue(memory);    // the flood's work list
-    Buffer<std::uint64_t> sortKeys(memory);
-    if (!states.AssignZero(frames * frameWords + static_cast<size_t>(board.Words())) || !stack.Reserve(frames) ||
-        !queue.Reserve(static_cast<size_t>(board.Cells()) + 1) || !memory.Take(frames * sizeof(Vector2Int)))
-        return stop(SolveLimit::Memory);
-    tables.bytes += frames * sizeof(Vector2Int);  // the tap path handed back
-    Word* wayOut = states.Data() + frames * frameWords;
-    const auto frameState = [&](std::size_t depth) { return states.Data() + depth * frameWords; };
-
-    StateTable visited(static_cast<std::size_t>(board.KeyWords()), memory);
-    if (options.memoise && !visited.Begin()) return stop(SolveLimit::Memory);
-    std::uint64_t expanded = 0;
-    SolveLimit limit = SolveLimit::None;
-    // Counts a newly reached state; false when it was reached before (memoised) or a limit is hit.
-    const auto firstVisit = [&](const Word* s) {
-        if (!options.memoise) {
-            if (expanded >= options.stateBudget) {
-                limit = SolveLimit::States;
-                return false;
-            }
-            ++expanded;
-            return true;
-        }
-        switch (visited.Insert(s, visited.Size() < options.stateBudget)) {
-            case StateTable::Visit::Seen: return false;
-            case StateTable::Visit::Added: return true;
-            case StateTable::Visit::Refused: limit = SolveLimit::States; return false;
-            case StateTable::Visit::NoMemory: limit = SolveLimit::Memory; return false;
-        }
-        return false;
+    struct GiveBack {
+        MemoryBudget& memory;
+        std::size_t bytes;
+        ~GiveBack() { memory.Give(bytes); }
     };
-    const auto searched = [&] { return options.memoise ? static_cast<std::uint64_t>(visited.Size()) : expanded; };
 
-    const bool shortOfColour = board.ShortOfSomeColour();
-    const auto isDead = [&](const Word* s, bool lost) { return lost || shortOfColour || board.CanNeverFinish(s); };
-    // A live state with the taps worth trying; false when there are none.
-    std::size_t depth = 0;
-    const auto push = [&](std::uint16_t cameBy) {
-        const std::size_t begin = taps.Size();
-        if (!board.ListTaps(frameState(depth), wayOut, sortKeys, taps)) {
-            limit = SolveLimit::Memory;
+    void Stop(SolveLimit limit) {
+        result_.status = SolveStatus::Unknown;
+        result_.stoppedBy = limit;
+        result_.peakMemoryBytes = memory_.Peak();
+        done_ = true;
+    }
+
+    void Begin() {
+        const PuzzleState& start = puzzle_.InitialState();
+        if (start.IsWon()) {
+            result_.status = SolveStatus::Solved;
+            result_.statesSearched = 1;
+            done_ = true;
             return;
         }
-        if (taps.Size() == begin) return;
-        stack[depth] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(taps.Size()),
-                        static_cast<std::uint32_t>(begin), cameBy};
-        ++depth;
-    };
+        if (!memory_.Take(board_.TableBytes())) return Stop(SolveLimit::Memory);
+        tables_.bytes = board_.TableBytes();
 
-    board.WriteStart(frameState(0), queue);
-    if (firstVisit(frameState(0)) && !isDead(frameState(0), false)) push(0);
+        // Each tap takes one dinosaur off the board or out of a tunnel, so the walk is never deeper
+        // than the level has dinosaurs.
+        std::size_t dinosaurs = static_cast<std::size_t>(start.BoardDinosaurCount());
+        for (size_t t = 0; t < puzzle_.Tunnels().size(); ++t)
+            if (puzzle_.Tunnels()[t].exitIndex >= 0) dinosaurs += puzzle_.Tunnels()[t].queue.size() - static_cast<size_t>(start.Released(t));
+        const std::size_t frames = dinosaurs + 2;
+        frameWords_ = static_cast<std::size_t>(board_.FrameWords());
+        if (!states_.AssignZero(frames * frameWords_ + static_cast<size_t>(board_.Words())) || !stack_.Reserve(frames) ||
+            !queue_.Reserve(static_cast<size_t>(board_.Cells()) + 1) || !memory_.Take(frames * sizeof(Vector2Int)))
+            return Stop(SolveLimit::Memory);
+        tables_.bytes += frames * sizeof(Vector2Int);  // the tap path handed back
+        wayOut_ = states_.Data() + frames * frameWords_;
 
-    const bool timed = options.seconds < 1e9;
-    const Clock::time_point deadline =
-        timed ? started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, options.seconds)))
-              : Clock::time_point::max();
-    std::uint64_t rounds = 0;
-    while (depth > 0 && limit == SolveLimit::None) {
-        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
-            limit = SolveLimit::Cancelled;
-            break;
-        }
-        if ((rounds++ & 1023) == 0 && timed && Clock::now() >= deadline) {
-            limit = SolveLimit::Time;
-            break;
-        }
-        Frame& top = stack[depth - 1];
-        if (top.next == top.tapEnd) {
-            taps.Truncate(top.tapBegin);
-            --depth;
-            continue;
-        }
-        const std::uint16_t tap = taps[top.next++];
-        bool lost = false;
-        if (board.Tap(frameState(depth - 1), frameState(depth), tap, queue, lost)) {
-            result.taps.reserve(depth);
-            for (size_t f = 1; f < depth; ++f) result.taps.push_back(board.CellOf(stack[f].cameBy));
-            result.taps.push_back(board.CellOf(tap));
-            result.status = SolveStatus::Solved;
-            result.statesSearched = searched() + 1;
-            result.peakMemoryBytes = memory.Peak();
-            return result;
-        }
-        if (!firstVisit(frameState(depth)) || isDead(frameState(depth), lost)) continue;
-        push(tap);
+        if (options_.memoise && !visited_.Begin()) return Stop(SolveLimit::Memory);
+        shortOfColour_ = board_.ShortOfSomeColour();
+        board_.WriteStart(FrameState(0), queue_);
+        if (FirstVisit(FrameState(0)) && !IsDead(FrameState(0), false)) Push(0);
+        if (limit_ != SolveLimit::None) Run(std::nullopt);  // ends at once with the limit
+        else if (depth_ == 0) Run(std::nullopt);            // nothing to try: the answer is known
     }
-    result.statesSearched = searched();
-    if (limit != SolveLimit::None) return stop(limit);
-    result.status = SolveStatus::Unsolvable;
-    result.peakMemoryBytes = memory.Peak();
-    return result;
+
+    Word* FrameState(std::size_t depth) { return states_.Data() + depth * frameWords_; }
+
+    // Counts a newly reached state; false when it was reached before (memoised) or a limit is hit.
+    bool FirstVisit(const Word* s) {
+        if (!options_.memoise) {
+            if (expanded_ >= options_.stateBudget) {
+                limit_ = SolveLimit::States;
+                return false;
+            }
+            ++expanded_;
+            return true;
+        }
+        switch (visited_.Insert(s, visited_.Size() < options_.stateBudget)) {
+            case StateTable::Visit::Seen: return false;
+            case StateTable::Visit::Added: return true;
+            case StateTable::Visit::Refused: limit_ = SolveLimit::States; return false;
+            case StateTable::Visit::NoMemory: limit_ = SolveLimit::Memory; return false;
+        }
+        return false;
+    }
+    std::uint64_t Searched() const { return options_.memoise ? static_cast<std::uint64_t>(visited_.Size()) : expanded_; }
+    bool IsDead(const Word* s, bool lost) const { return lost || shortOfColour_ || board_.CanNeverFinish(s); }
+
+    // A live state with the taps worth trying; nothing is pushed when there are none.
+    void Push(std::uint16_t cameBy) {
+        const std::size_t begin = taps_.Size();
+        if (!board_.ListTaps(FrameState(depth_), wayOut_, sortKeys_, taps_)) {
+            limit_ = SolveLimit::Memory;
+            return;
+        }
+        if (taps_.Size() == begin) return;
+        stack_[depth_] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(taps_.Size()),
+                          static_cast<std::uint32_t>(begin), cameBy};
+        ++depth_;
+    }
+
+    // One tap of the walk; true when it won.
+    bool Step() {
+        Frame& top = stack_[depth_ - 1];
+        if (top.next == top.tapEnd) {
+            taps_.Truncate(top.tapBegin);
+            --depth_;
+            return false;
+        }
+        const std::uint16_t tap = taps_[top.next++];
+        bool lost = false;
+        if (board_.Tap(FrameState(depth_ - 1), FrameState(depth_), tap, queue_, lost)) {
+            result_.taps.reserve(depth_);
+            for (size_t f = 1; f < depth_; ++f) result_.taps.push_back(board_.CellOf(stack_[f].cameBy));
+            result_.taps.push_back(board_.CellOf(tap));
+            result_.status = SolveStatus::Solved;
+            result_.statesSearched = Searched() + 1;
+            result_.peakMemoryBytes = memory_.Peak();
+            done_ = true;
+            return true;
+        }
+        if (!FirstVisit(FrameState(depth_)) || IsDead(FrameState(depth_), lost)) return false;
+        Push(tap);
+        return false;
+    }
+
+    const Puzzle& puzzle_;
+    const SolverOptions options_;
+    MemoryBudget memory_;
+    const Board board_;
+    GiveBack tables_;
+    Buffer<Word> states_;            // frameWords per frame, plus one scratch way-out map
+    Buffer<Frame> stack_;
+    Buffer<std::uint16_t> taps_;     // the tap lists of every frame on the stack
+    Buffer<std::uint16_t> queue_;    // the flood's work list
+    Buffer<std::uint64_t> sortKeys_;
+    StateTable visited_;
+    std::size_t frameWords_ = 0;
+    Word* wayOut_ = nullptr;
+    std::size_t depth_ = 0;
+    std::uint64_t expanded_ = 0;
+    SolveLimit limit_ = SolveLimit::None;
+    bool shortOfColour_ = false;
+    bool done_ = false;
+    Clock::duration spent_{0};
+    SolveResult result_;
+};
+
+}  // namespace
+
+SolveResult LevelSolver::Solve(const Puzzle& puzzle, const SolverOptions& options) {
+    Search search(puzzle, options);
+    search.Run(std::nullopt);
+    return std::move(search.Result());
 }
 
 std::optional<SolveResult> LevelSolver::SolveLevel(const LevelData& level, const SolverOptions& options,
@@ -710,5 +776,27 @@ std::optional<SolveResult> LevelSolver::SolveLevel(const LevelData& level, const
     if (!puzzle) return std::nullopt;
     return Solve(*puzzle, options);
 }
+
+// The puzzle is the slice's own copy: the search keeps reading it between slices.
+struct SlicedSolve::Work {
+    Work(Puzzle p, const SolverOptions& options) : puzzle(std::move(p)), search(puzzle, options) {}
+    Puzzle puzzle;
+    Search search;
+};
+
+SlicedSolve::SlicedSolve(const Puzzle& puzzle, const SolverOptions& options)
+    : work_(std::make_unique<Work>(puzzle, options)) {}
+
+SlicedSolve::~SlicedSolve() = default;
+SlicedSolve::SlicedSolve(SlicedSolve&&) noexcept = default;
+SlicedSolve& SlicedSolve::operator=(SlicedSolve&&) noexcept = default;
+
+bool SlicedSolve::Run(double sliceSeconds) {
+    return work_->search.Run(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, sliceSeconds))));
+}
+
+bool SlicedSolve::Done() const { return work_->search.Done(); }
+
+SolveResult SlicedSolve::TakeResult() { return std::move(work_->search.Result()); }
 
 }  // namespace game

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,26 @@ public:
     // The level's puzzle, then Solve; none (with the reason in `error`) when the model refuses it.
     static std::optional<SolveResult> SolveLevel(const LevelData& level, const SolverOptions& options = {},
                                                  std::string* error = nullptr);
+};
+
+// The same search cut into slices, for a page with one thread: each Run searches for about
+// sliceSeconds and returns, and the next Run goes on where it stopped, in the same order, so the
+// answer is the one Solve gives. The time limit counts only the time spent in Run; the memory limit
+// and the cancel flag hold as in Solve. The puzzle is copied.
+class SlicedSolve {
+public:
+    SlicedSolve(const Puzzle& puzzle, const SolverOptions& options = {});
+    ~SlicedSolve();
+    SlicedSolve(SlicedSolve&&) noexcept;
+    SlicedSolve& operator=(SlicedSolve&&) noexcept;
+
+    bool Run(double sliceSeconds);  // true once the answer is known
+    bool Done() const;
+    SolveResult TakeResult();       // once Done
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
 };
 
 }  // namespace game

@@ -28,6 +28,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include "engine/Background.h"
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/ui/Canvas.h"
@@ -880,8 +881,19 @@ struct BrowserLoop {
     uint64_t lastSignature = 0, lastEmitted = 0;
     Clock::time_point last = Clock::now(), lastChange = Clock::now(), lastInputSeen = Clock::now();
     int frames = 0, sinceDrawn = 0, framesSinceChange = 6, skipped = 0;
-    bool idle = false;
+    bool idle = false, throttled = false, ended = false;
     float undrawnTime = 0.0f;
+
+    // A still screen asks the browser for no display frames at all (each one costs the browser's
+    // compositor even when nothing is drawn): the loop runs on a timer at the still screen's tick
+    // rate instead, and goes back to the display's frames as soon as anything moves or is touched
+    // (the page calls ql_web_wake on a touch, so the game sees it at once, as on the desktop).
+    void Throttle(bool still, int tickFrames) {
+        if (still == throttled) return;
+        throttled = still;
+        if (still) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 * tickFrames / 60);
+        else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    }
 
     void Step() {
         const double t0 = emscripten_get_now();
@@ -891,7 +903,9 @@ struct BrowserLoop {
         const bool touched = window.lastInput_ != lastInputSeen;
         lastInputSeen = window.lastInput_;
         constexpr int kIdleTickFrames = 3;
-        if (idle && !touched && !window.dirty_ && ++skipped < kIdleTickFrames) {
+        // Sliced work (the solver thinking) gets a slice every frame, even on a still screen.
+        if (idle && !throttled && !touched && !window.dirty_ && !engine::SlicedWorkMark::AnyPending() &&
+            ++skipped < kIdleTickFrames) {
             gBrowserStats.busyMs += emscripten_get_now() - t0;
             return;
         }
@@ -907,6 +921,7 @@ struct BrowserLoop {
         ++gBrowserStats.ticks;
         if (world->IsQuitRequested()) {
             // A page cannot close itself: the loop ends and the page offers to start again.
+            ended = true;
             emscripten_cancel_main_loop();
             EM_ASM({ if (Module.qlEnded) Module.qlEnded(); });
             return;
@@ -924,6 +939,7 @@ struct BrowserLoop {
         const double still = std::min(std::chrono::duration<double>(now - lastChange).count(),
                                       std::chrono::duration<double>(now - window.lastInput_).count());
         idle = still > kIdleAfter && !sparkling && !changed && !window.dirty_;
+        Throttle(idle && !engine::SlicedWorkMark::AnyPending(), kIdleTickFrames);
         const bool calm = !idle && still > kCalmAfter && !changed && !window.dirty_ && ++sinceDrawn < kCalmDrawFrames;
         if (idle || calm) undrawnTime += world->deltaTime();
         if (idle) undrawnTime = 0.0f;
@@ -947,7 +963,15 @@ struct BrowserLoop {
 
 void BrowserFrame(void* loop) { static_cast<BrowserLoop*>(loop)->Step(); }
 
+BrowserLoop* gLoop = nullptr;
+
 }  // namespace
+
+// A touch, click or key on the page, after the browser has handed it to SDL: on a still screen the
+// frame runs now rather than at the timer's next tick (the timer's frame then follows as usual).
+extern "C" EMSCRIPTEN_KEEPALIVE void ql_web_wake() {
+    if (gLoop && gLoop->throttled && !gLoop->ended) gLoop->Step();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE double ql_web_stat(int which) {
     switch (which) {
@@ -965,10 +989,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE double ql_web_stat(int which) {
 int RunWindowed(engine::World& world, const WindowOptions& options) {
     world.MakeCurrent();
     auto* loop = new BrowserLoop();  // lives as long as the page
+    gLoop = loop;
     loop->world = &world;
     loop->options = options;
     if (!loop->window.Create(world, options, false)) return 1;
+    // The game's start before its first frame (the sounds made, the first scene loaded), timed for
+    // the page's figures: the page's one thread does it in one go.
+    const double opened = emscripten_get_now();
     if (options.whenOpen) options.whenOpen(world);
+    engine::Log::Info("Window: first scene ready in " + std::to_string(static_cast<int>(emscripten_get_now() - opened)) + " ms");
     emscripten_set_main_loop_arg(BrowserFrame, loop, 0, true);
     return 0;
 }

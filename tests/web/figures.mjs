@@ -121,7 +121,7 @@ console.log(`navigation to first drawn frame: median ${median(firsts).toFixed(0)
   await sleep(3000);
   const w = await measure(page, 8);
   console.log(`still screen, tap to start (level 28): ${pct(w.all, w.wall)} of a core, all processes (page ${pct(w.renderer, w.wall)}, ` +
-              `GPU ${pct(w.gpu, w.wall)}); ${(w.drawn / w.wall).toFixed(1)} frames drawn a second`);
+              `GPU ${pct(w.gpu, w.wall)}); ${(w.drawn / w.wall).toFixed(1)} frames drawn, ${(w.callbacks / w.wall).toFixed(1)} frame callbacks a second`);
   await context.close();
 }
 {
@@ -129,7 +129,7 @@ console.log(`navigation to first drawn frame: median ${median(firsts).toFixed(0)
   await sleep(4000);
   const w = await measure(page, 8);
   console.log(`still screen, main menu: ${pct(w.all, w.wall)} of a core, all processes (page ${pct(w.renderer, w.wall)}, ` +
-              `GPU ${pct(w.gpu, w.wall)}); ${(w.drawn / w.wall).toFixed(1)} frames drawn a second`);
+              `GPU ${pct(w.gpu, w.wall)}); ${(w.drawn / w.wall).toFixed(1)} frames drawn, ${(w.callbacks / w.wall).toFixed(1)} frame callbacks a second`);
   await context.close();
 }
 

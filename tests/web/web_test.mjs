@@ -8,7 +8,9 @@
 // game), progress (coins and the next level kept over a reload), landscape (the phone turned, a
 // level won there), storage (a browser that keeps nothing: the player is told, play goes on),
 // offline (the kept copy starts with the host gone; a new build replaces it),
-// script (a scripted run in the page prints the same event lines as the desktop's headless run).
+// script (a scripted run in the page prints the same event lines as the desktop's headless run),
+// verdict (the editor's verdict on a level the solver thinks long about: the page keeps drawing
+// meanwhile, and the verdict is the desktop's).
 // Exit code 0 when every check holds; each failure is printed.
 import { createServer } from "node:http";
 import { execFileSync } from "node:child_process";
@@ -188,6 +190,24 @@ function winningTaps(n) {
   return [...text.matchAll(/^tap (\d+) (\d+)$/gm)].map(m => [+m[1], +m[2]]);
 }
 
+// A board packed with four colours and, in the far corner, the one red the first ship wants: the
+// path to it is longer than the bench, so it can never be won, and only a whole search of the
+// bench's orders shows it (about 145,000 states, a few tenths of a second of the desktop
+// solver's time).
+function hardLevel(columns = 9, rows = 10, bench = 8) {
+  const dinosaurs = [], counts = [0, 0, 0, 0, 0];
+  for (let y = 0; y < rows; y++)
+    for (let x = 0; x < columns; x++) {
+      const color = x === columns - 1 && y === rows - 1 ? 0 : 1 + (x * 3 + y * 5 + x * y) % 4;
+      counts[color]++;
+      dinosaurs.push({ x, y, color, isHidden: false });
+    }
+  const busSequence = [{ color: 0, arrivalOrder: 0, capacity: 1 }];
+  for (let c = 1; c < 5; c++) busSequence.push({ color: c, arrivalOrder: c, capacity: counts[c] });
+  return JSON.stringify({ levelNumber: 1, gridSize: { x: columns, y: rows }, invalidCells: [],
+                          dinosaurs, tunnels: [], busSequence, timeLimit: 120.0, benchSlots: bench }, null, 4) + "\n";
+}
+
 // From the menu: Play, tap to start, then each cell in turn, waiting for the board to settle. With
 // `secondFinger`, the first tap has a second finger on the next cell, which must not count.
 async function playLevel(taps, { pictures = false, secondFinger = false } = {}) {
@@ -315,6 +335,59 @@ try {
     check(desktop.length > 5 && desktop.some(l => l === "won"), `the desktop run wins level ${level} (${desktop.length} lines)`);
     check(JSON.stringify(browserLines) === JSON.stringify(desktop),
           "the page prints the desktop's event lines\n  desktop: " + desktop.join(" | ") + "\n  page:    " + browserLines.join(" | "));
+  } else if (testCase === "verdict") {
+    // A level the solver thinks long about, first in the editor's list, and the desktop editor's
+    // verdict on it (its scripted runner, headless, editing the content folder in place).
+    const game = option("game"), work = option("work");
+    if (!game || !existsSync(game)) throw new Error("the desktop game is missing (--game)");
+    rmSync(work, { recursive: true, force: true });
+    mkdirSync(work, { recursive: true });
+    const hard = hardLevel();
+    cpSync(join(site, "Assets"), join(work, "content", "Assets"), { recursive: true });
+    writeFileSync(join(work, "content", "Assets/Resources/Levels/level_1.json"), hard);
+    writeFileSync(join(work, "script.txt"), "click EditButton\nwaitidle\nshow VerdictText\n");
+    const desktopLines = execFileSync(game, ["--headless", "--data", join(work, "data"), "--content", join(work, "content"),
+                                             "--scene", "LevelEditor", "--script", join(work, "script.txt")], { encoding: "utf8" });
+    const desktop = (desktopLines.match(/^VerdictText: (.*)$/m) || [])[1];
+    check(desktop === "Cannot be won", `the desktop editor proves the level unwinnable ("${desktop}")`);
+
+    await open();
+    // The page's editor works on the player's own levels: the level is one of them, as a level
+    // made on an earlier visit would be.
+    await run(text => { FS.mkdirTree("/data/Resources/Levels"); FS.writeFile("/data/Resources/Levels/level_1.json", text); return true; }, hard);
+    await tapObject("EditorButton");
+    await waitState("the level editor", s => s.scene === "LevelEditor");
+    await waitFor("the level list", () => window.qlQuery("element EditButton") !== "none", 30);
+    await waitStill();
+    // Every display frame the page gets, timed in the page itself, from before the tap on.
+    await run(() => {
+      window.qlGaps = { last: performance.now(), gaps: [], on: true };
+      const frame = t => { const g = window.qlGaps; if (!g.on) return; g.gaps.push(t - g.last); g.last = t; requestAnimationFrame(frame); };
+      requestAnimationFrame(frame);
+    });
+    await tap(await where("element EditButton"));
+    const pending = "Checking whether it can be won...";
+    await waitFor("the verdict pending", p => window.qlQuery("text VerdictText") === p, 10, pending);
+    // The editing screen's first frame is done (a frame of its own, as on the desktop); the frames
+    // from here on are the solver's.
+    await run(() => { window.qlGaps.gaps = []; window.qlGaps.last = performance.now(); });
+    const ticks0 = await run(() => window.qlStat(1)), drawn0 = await run(() => window.qlStat(2));
+    const verdict = await waitFor("the verdict", p => { const t = window.qlQuery("text VerdictText"); return t !== p && t !== "none" && t; }, 30, pending);
+    const { gaps } = await run(() => { window.qlGaps.on = false; return window.qlGaps; });
+    console.log("display frame gaps while pending (ms): " + gaps.map(g => g.toFixed(0)).join(" "));
+    const ticks = await run(() => window.qlStat(1)) - ticks0, drawn = await run(() => window.qlStat(2)) - drawn0;
+    const longest = Math.max(...gaps);
+    const spent = gaps.reduce((a, b) => a + b, 0);
+    check(verdict === desktop, `the page's verdict is the desktop's ("${verdict}")`);
+    check(spent > 200 && gaps.length >= 10 && ticks >= 10,
+          `the verdict took long enough to show the page kept going (${spent.toFixed(0)} ms, ${gaps.length} display frames, ${ticks} game frames, ${drawn} drawn)`);
+    // The search in one go stops the page for the whole of it: one gap nearly as long as the wait.
+    // In slices, a frame that only thinks keeps the display's pace, and the longest gaps are the
+    // frames that draw the editor's board (up to 100-220 ms of software WebGL on a busy machine,
+    // slice or no slice), so the longest is measured against the wait rather than a fixed figure.
+    const typical = [...gaps].sort((a, b) => a - b)[Math.floor(gaps.length / 2)];
+    check(longest < spent / 3 && typical < 50,
+          `display frames kept coming while the solver thought: the longest gap ${longest.toFixed(0)} ms of ${spent.toFixed(0)} ms, the median ${typical.toFixed(0)} ms`);
   } else {
     throw new Error("unknown case " + testCase);
   }

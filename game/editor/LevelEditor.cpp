@@ -418,9 +418,9 @@ void LevelEditor::OpenLevelEditing(const std::string& levelName) {
     OnClick("SetColorButton", [this] { SetShipColor(); });
     OnClick("ApplyShipsButton", [this] { ApplyShips(); });
     // A second at a time: a slider over an hour moves several seconds a pixel.
-    for (const auto& [name, step] : {std::pair{"TimeMinus10Button", -10}, std::pair{"TimeMinus1Button", -1},
-                                     std::pair{"TimePlus1Button", 1}, std::pair{"TimePlus10Button", 10}})
-        OnClick(name, [this, step] {
+    for (const auto& button : {std::pair{"TimeMinus10Button", -10}, std::pair{"TimeMinus1Button", -1},
+                               std::pair{"TimePlus1Button", 1}, std::pair{"TimePlus10Button", 10}})
+        OnClick(button.first, [this, step = button.second] {
             if (auto* slider = FindAs<SliderInt>("TimeLimitSlider")) slider->SetValue(slider->value() + step);
         });
     OnClick("BackShipsButton", [this] { HidePopups(); });

@@ -362,6 +362,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quarryleap: no display found (set DISPLAY, run under xvfb-run, or use --headless)\n");
             return 1;
         }
+#ifdef __EMSCRIPTEN__
+        // The page has one thread: its sounds are made a clip a frame before the first scene.
+        window.startStep = [] { return assets::MakeNextClip(); };
+#endif
         // The first scene loads once the window is open (and sees its size from the start).
         window.whenOpen = [&](engine::World& w) {
             clips.get();

@@ -366,16 +366,37 @@ std::shared_ptr<engine::AudioClip> MakeClip(std::string_view name) {
     return nullptr;
 }
 
-void RegisterClips() {
-    // Synthesized once per process; a later call puts back only what the library lost (Clear), and
-    // never swaps a clip that sources may already hold.
+namespace {
+// Synthesized once per process; a later RegisterClips puts back only what the library lost (Clear),
+// and never swaps a clip that sources may already hold.
+std::map<std::string, std::shared_ptr<engine::AudioClip>>& Made() {
     static std::map<std::string, std::shared_ptr<engine::AudioClip>> made;
-    if (made.empty()) {
-        // Each clip on its own thread: the loops take the longest and start-up waits for them.
+    return made;
+}
+}  // namespace
+
+bool MakeNextClip() {
+    auto& made = Made();
+    for (const std::string& name : ClipNames())
+        if (!made.count(name)) {
+            made[name] = MakeClip(name);
+            return made.size() == ClipNames().size();
+        }
+    return true;
+}
+
+void RegisterClips() {
+    auto& made = Made();
+    if (made.size() < ClipNames().size()) {
+        // Each clip still to make on its own thread: the loops take the longest and start-up waits.
+        std::vector<std::string> names;
         std::vector<std::future<std::shared_ptr<engine::AudioClip>>> jobs;
         for (const std::string& name : ClipNames())
-            jobs.push_back(engine::RunInBackground([name] { return MakeClip(name); }));
-        for (size_t i = 0; i < jobs.size(); ++i) made[ClipNames()[i]] = jobs[i].get();
+            if (!made.count(name)) {
+                names.push_back(name);
+                jobs.push_back(engine::RunInBackground([name] { return MakeClip(name); }));
+            }
+        for (size_t i = 0; i < jobs.size(); ++i) made[names[i]] = jobs[i].get();
     }
     for (const std::string& name : ClipNames()) {
         const auto& clip = made[name];

@@ -31,5 +31,8 @@ std::shared_ptr<engine::AudioClip> MakeClip(std::string_view name);
 // for earlier got a silent stand-in that a source may keep. Calling it again puts back only clips
 // the library lost (after AudioLibrary::Clear) and never replaces a clip a source may hold.
 void RegisterClips();
+// Synthesizes one clip that RegisterClips would still have to make; true once none is left. A page
+// with one thread makes its sounds this way, a clip a frame, so it never stops answering for long.
+bool MakeNextClip();
 
 }  // namespace assets

@@ -881,8 +881,23 @@ struct BrowserLoop {
     uint64_t lastSignature = 0, lastEmitted = 0;
     Clock::time_point last = Clock::now(), lastChange = Clock::now(), lastInputSeen = Clock::now();
     int frames = 0, sinceDrawn = 0, framesSinceChange = 6, skipped = 0;
-    bool idle = false, throttled = false, ended = false;
+    bool idle = false, throttled = false, ended = false, opened = false;
     float undrawnTime = 0.0f;
+    double createdAt = 0.0;
+
+    // The game's start before its first frame: the pieces of start-up work, a piece a page frame,
+    // then the first scene. False while pieces are left.
+    bool Open() {
+        if (opened) return true;
+        if (options.startStep && !options.startStep()) return false;
+        const double t0 = emscripten_get_now();
+        if (options.whenOpen) options.whenOpen(*world);
+        opened = true;
+        last = Clock::now();  // the start's frames are no game time
+        engine::Log::Info("Window: first scene ready in " + std::to_string(static_cast<int>(emscripten_get_now() - createdAt)) +
+                          " ms (its last piece " + std::to_string(static_cast<int>(emscripten_get_now() - t0)) + " ms)");
+        return true;
+    }
 
     // A still screen asks the browser for no display frames at all (each one costs the browser's
     // compositor even when nothing is drawn): the loop runs on a timer at the still screen's tick
@@ -898,6 +913,13 @@ struct BrowserLoop {
     void Step() {
         const double t0 = emscripten_get_now();
         ++gBrowserStats.callbacks;
+        if (!Open()) {
+            // Heard (the first touch opens the sound) but not played: nothing is on screen yet.
+            window.PumpEvents(false, 0);
+            world->input().ClearQueue();
+            gBrowserStats.busyMs += emscripten_get_now() - t0;
+            return;
+        }
         window.PumpEvents(false, 0);
         const auto now = Clock::now();
         const bool touched = window.lastInput_ != lastInputSeen;
@@ -993,11 +1015,11 @@ int RunWindowed(engine::World& world, const WindowOptions& options) {
     loop->world = &world;
     loop->options = options;
     if (!loop->window.Create(world, options, false)) return 1;
-    // The game's start before its first frame (the sounds made, the first scene loaded), timed for
-    // the page's figures: the page's one thread does it in one go.
-    const double opened = emscripten_get_now();
-    if (options.whenOpen) options.whenOpen(world);
-    engine::Log::Info("Window: first scene ready in " + std::to_string(static_cast<int>(emscripten_get_now() - opened)) + " ms");
+    // The game's start (its sounds made a piece a frame, then the first scene), timed for the
+    // page's figures.
+    loop->createdAt = emscripten_get_now();
+    EM_ASM({ window.qlWindowOpenAt = performance.now(); });
+    loop->Open();
     emscripten_set_main_loop_arg(BrowserFrame, loop, 0, true);
     return 0;
 }

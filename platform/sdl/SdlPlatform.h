@@ -49,6 +49,9 @@ struct WindowOptions {
     // first scene can be loaded here, so the window opens while the game's own start-up work (its
     // sounds) runs alongside.
     std::function<void(engine::World&)> whenOpen;
+    // The browser only: start-up work cut into pieces, one piece a page frame before whenOpen runs,
+    // so the page keeps answering while it starts. Returns true once nothing is left. Empty: none.
+    std::function<bool()> startStep;
     // Called before each World::Frame with the frame's number from 0, after the window's own
     // events are queued: scripted runs and tests press and release through world.input() here.
     std::function<void(engine::World&, int frame)> beforeFrame;

@@ -10,7 +10,8 @@
 // offline (the kept copy starts with the host gone; a new build replaces it),
 // script (a scripted run in the page prints the same event lines as the desktop's headless run),
 // verdict (the editor's verdict on a level the solver thinks long about: the page keeps drawing
-// meanwhile, and the verdict is the desktop's).
+// meanwhile, and the verdict is the desktop's), start (between the window's opening and the first
+// drawn frame, the game's start-up work is cut into pieces: the page keeps getting display frames).
 // Exit code 0 when every check holds; each failure is printed.
 import { createServer } from "node:http";
 import { execFileSync } from "node:child_process";
@@ -388,6 +389,24 @@ try {
     const typical = [...gaps].sort((a, b) => a - b)[Math.floor(gaps.length / 2)];
     check(longest < spent / 3 && typical < 50,
           `display frames kept coming while the solver thought: the longest gap ${longest.toFixed(0)} ms of ${spent.toFixed(0)} ms, the median ${typical.toFixed(0)} ms`);
+  } else if (testCase === "start") {
+    // Every display frame the page gets, from its first script until the game's first frame.
+    await page.evaluateOnNewDocument(() => {
+      window.qlStartFrames = [];
+      const frame = t => { window.qlStartFrames.push(t); if (!window.qlFirstFrameAt) requestAnimationFrame(frame); };
+      requestAnimationFrame(frame);
+    });
+    await open();
+    const { frames, openAt, firstAt } = await run(() => ({ frames: window.qlStartFrames, openAt: window.qlWindowOpenAt,
+                                                           firstAt: window.qlFirstFrameAt }));
+    check(typeof openAt === "number" && openAt < firstAt, `the window opened before the first frame (${openAt} ms, ${firstAt} ms)`);
+    // The frames from the window's opening on: in one go, the sounds and the first scene would take
+    // one gap as long as the whole span.
+    const times = [openAt, ...frames.filter(t => t > openAt && t <= firstAt), firstAt];
+    const gaps = times.slice(1).map((t, i) => t - times[i]);
+    const span = firstAt - openAt, longest = Math.max(...gaps);
+    check(gaps.length >= 5 && longest < span / 2,
+          `the start came in pieces: ${gaps.length} display frames in ${span.toFixed(0)} ms, the longest gap ${longest.toFixed(0)} ms`);
   } else {
     throw new Error("unknown case " + testCase);
   }

@@ -655,23 +655,31 @@ bool UIDocument::IsAttachedToPanel() const {
     return root && root->panel() != nullptr;
 }
 
+namespace {
+float UsableScale(float scale) { return std::isfinite(scale) && scale >= 1.0f ? scale : 1.0f; }
+}  // namespace
+
 void UIDocument::FitPanel() {
-    panel_.SetSize({static_cast<float>(world().screenWidth()), static_cast<float>(world().screenHeight())});
+    const float s = UsableScale(panelScale);
+    panel_.SetSize({static_cast<float>(world().screenWidth()) / s, static_cast<float>(world().screenHeight()) / s});
 }
 
-glm::vec2 UIDocument::ScreenToPanel(glm::vec2 s) const {
-    return {s.x, static_cast<float>(world().screenHeight()) - s.y};
+glm::vec2 UIDocument::ScreenToPanel(glm::vec2 p) const {
+    const float s = UsableScale(panelScale);
+    return {p.x / s, (static_cast<float>(world().screenHeight()) - p.y) / s};
 }
 
 glm::vec2 UIDocument::PanelToScreen(glm::vec2 p) const {
-    return {p.x, static_cast<float>(world().screenHeight()) - p.y};
+    const float s = UsableScale(panelScale);
+    return {p.x * s, static_cast<float>(world().screenHeight()) - p.y * s};
 }
 
 Rect UIDocument::ScreenRectOf(const VisualElement& element) {
     FitPanel();
     panel_.Layout();
     const Rect r = element.layout;
-    return {r.x, static_cast<float>(world().screenHeight()) - r.yMax(), r.width, r.height};
+    const float s = UsableScale(panelScale);
+    return {r.x * s, static_cast<float>(world().screenHeight()) - r.yMax() * s, r.width * s, r.height * s};
 }
 
 void UIDocument::PickAll(glm::vec2 panelPoint, std::vector<VisualElement*>& picked) {

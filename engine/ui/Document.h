@@ -488,6 +488,9 @@ public:
     ENGINE_TYPE(UIDocument)
 
     std::string sourceAsset;  // layout resource loaded at Awake when set and no tree is there yet
+    // Screen pixels per panel unit (at least 1): a big screen lays the panel out at its size over
+    // this scale and draws it that much larger, so its text stays readable.
+    float panelScale = 1.0f;
 
     bool LoadLayout(const std::string& resourcePath);  // false (error logged, document empty) on failure
     bool LoadLayoutFromString(std::string_view json, const std::string& sourceName = "layout text");

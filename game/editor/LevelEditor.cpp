@@ -135,8 +135,16 @@ void LevelEditor::FitToScreen() {
     VisualElement* root = document ? document->rootVisualElement() : nullptr;
     VisualElement* tools = Find("ToolPanel");
     if (!root || !tools) return;
-    const float width = static_cast<float>(world().screenWidth());
+    // A big screen draws the panel larger, so its text reads at least as large as the game's HUD:
+    // the panel is laid out at the screen's size over the scale.
+    const float screenW = static_cast<float>(world().screenWidth()), screenH = static_cast<float>(world().screenHeight());
+    if (document) document->panelScale = std::max(1.0f, std::min(screenW / 540.0f, screenH / 640.0f));
+    const float width = screenW / (document ? document->panelScale : 1.0f);
     const bool wide = world().screenWidth() > world().screenHeight();
+    // Beside the board there is room for the checks at the panel's own text size.
+    if (VisualElement* checks = Find("Checks")) checks->style.height = engine::Length::Px(wide ? 96.0f : 78.0f);
+    for (const char* name : {"ValidationText", "VerdictText"})
+        if (VisualElement* label = Find(name)) label->style.fontSize = wide ? 17.0f : 14.0f;
     root->style.flexDirection = wide ? engine::FlexDirection::Row : engine::FlexDirection::Column;
     tools->style.width = wide ? engine::Length::Px(std::clamp(width * 0.36f, 420.0f, 620.0f)) : engine::Length::Auto();
     // Room kept for the delete question under a portrait board, so the preview stays put when it opens.

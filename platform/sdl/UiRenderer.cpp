@@ -562,21 +562,37 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
         doc.ScreenRectOf(*doc.rootVisualElement());  // fits the panel to the screen and lays it out
         engine::Panel& panel = doc.panel();
         const engine::VisualElement* pressed = panel.pressedElement();
+        // Shapes are drawn in panel units and then brought to screen pixels; text is drawn straight
+        // at its screen size, so a scaled panel's letters stay sharp.
+        const float scale = std::isfinite(doc.panelScale) && doc.panelScale > 1.0f ? doc.panelScale : 1.0f;
+        int scaledUpTo = dl.VtxBuffer.Size;
+        auto toScreen = [&] {
+            if (scale != 1.0f)
+                for (int i = scaledUpTo; i < dl.VtxBuffer.Size; ++i) {
+                    dl.VtxBuffer[i].pos.x *= scale;
+                    dl.VtxBuffer[i].pos.y *= scale;
+                }
+            scaledUpTo = dl.VtxBuffer.Size;
+        };
         // Text in a box: left or centred, vertically centred, in the element's colour and size.
-        auto text = [&](const engine::VisualElement& e, const std::string& label, const engine::Rect& box, bool centre,
+        auto text = [&](const engine::VisualElement& e, const std::string& label, const engine::Rect& panelBox, bool centre,
                         glm::vec4 color) {
             if (label.empty() || color.a <= 0.003f) return;
+            toScreen();
+            const engine::Rect box{panelBox.x * scale, panelBox.y * scale, panelBox.width * scale, panelBox.height * scale};
             std::u32string codepoints;
             const std::string t = AtlasText(label, codepoints);
-            const float size = e.ResolvedFontSize();
+            const float size = e.ResolvedFontSize() * scale;
             ImFont* font = FontFor(size, false, codepoints);
             const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, t.c_str());
             const float x = centre ? box.x + (box.width - extent.x) * 0.5f : box.x;
             const float y = box.y + (box.height - extent.y) * 0.5f;
             const AtlasScope atlas(dl, solid_ != nullptr, solidShader_);
             dl.AddText(font, size, ImVec2(std::round(x), std::round(y)), ToImColor(color), t.c_str());
+            scaledUpTo = dl.VtxBuffer.Size;
         };
         for (engine::VisualElement* e : panel.ElementsInDrawOrder()) {
+            toScreen();
             const float opacity = e->ResolvedOpacity();
             if (opacity <= 0.003f) continue;
             const bool enabled = e->enabledInHierarchy();
@@ -680,6 +696,7 @@ void UiRenderer::DrawDocuments(engine::World& world, ImDrawList& dl) {
                 }
             }
         }
+        toScreen();
     });
 }
 

@@ -104,7 +104,8 @@ void Describe(engine::World& world, const std::string& path) {
             const bool hasText = e->kind() == engine::ElementKind::Label || e->kind() == engine::ElementKind::Button;
             if (!hasText || e->text.empty() || e->ResolvedOpacity() < 0.5f) continue;
             const engine::Rect r = e->ContentRect();
-            out << "text " << r.x << " " << r.y << " " << r.xMax() << " " << r.yMax() << "\n";
+            const float s = std::max(1.0f, doc.panelScale);
+            out << "text " << r.x * s << " " << r.y * s << " " << r.xMax() * s << " " << r.yMax() * s << "\n";
         }
     });
 }
